@@ -301,8 +301,10 @@ public:
     // transparent W × H layer, which EndMaskLayer lays onto what was drawn
     // before through Mask (W × H coverage bytes, row-major). False (and
     // drawing stays where it was) outside the GDI+ model or when the layer
-    // cannot be made.
-    bool BeginMaskLayer(int32_t W, int32_t H);
+    // cannot be made. A layer laid on only within a box (EndMaskLayer with
+    // Box) may start at the box's corner (X0, Y0): under the GDI+ model it
+    // then holds no pixel above or left of it.
+    bool BeginMaskLayer(int32_t W, int32_t H, int32_t X0 = 0, int32_t Y0 = 0);
     // A W × H mask layer whose group the model's library keeps: EndMaskLayer
     // hands it back to the model.
     void PushLibraryMaskLayer(int32_t W, int32_t H);
@@ -343,21 +345,23 @@ public:
     // (nothing is kept). False when the target cannot be kept.
     bool BeginKnockout(TBitmap* Page, bool Transparent = false);
     void EndKnockout();
-    // A blend layer for one object of a knock-out group, W × H like the
-    // layer beneath it but drawn on only within the object's device box
-    // (L, T) … (Rt, B): the layer's pixels are kept between objects and only
-    // the box is composed and cleared again, so each object costs its own
-    // area, not the page's. Ended by EndBlendLayer. Group: the object is a
-    // group drawn within its own saved state, whose clips stay on the layer
-    // (an object's own clip reaches what lies beneath). False when no
-    // knock-out group is being drawn or the layer cannot be made.
+    // A blend layer for one object of a knock-out group on a W × H page,
+    // holding only the object's device box (L, T) … (Rt, B), which is
+    // composed whole: each object costs its own area, not the page's.
+    // Ended by EndBlendLayer. Group: the object is a group drawn within its
+    // own saved state, whose clips stay on the layer (an object's own clip
+    // reaches what lies beneath). False when no knock-out group is being
+    // drawn or the layer cannot be made.
     bool BeginKnockoutObject(int32_t W, int32_t H, double L, double T, double Rt, double B,
                              bool Group = false);
     // A blend layer like BeginKnockoutObject's, in or outside a knock-out
     // group: a blended object or group whose device box is known costs its
-    // box, not the page. False when the layer cannot be made (another
-    // boxed layer is in use, or the model has none); BeginBlendLayer then
-    // still gives a layer of the page's size.
+    // box, not the page. The layer holds the box's pixels only (within the
+    // page) and is drawn on in the page's device pixels; boxed layers nest,
+    // each composed onto what lies beneath where both hold pixels. False
+    // when the layer cannot be made (the model has none, or too many
+    // layers are open); BeginBlendLayer then still gives a layer of the
+    // page's size.
     bool BeginBoxedLayer(int32_t W, int32_t H, double L, double T, double Rt, double B,
                          bool Group = false);
     // Whether objects drawn now fall in a knock-out group.

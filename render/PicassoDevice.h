@@ -170,7 +170,7 @@ public:
     virtual void DrawShading() {}
 
     // Soft masks, blend layers, knock-out and transparency groups.
-    virtual bool BeginMaskLayer(int32_t, int32_t) { return false; }
+    virtual bool BeginMaskLayer(int32_t, int32_t, int32_t, int32_t) { return false; }
     virtual bool BeginBlendLayer(int32_t, int32_t) { return false; }
     virtual void EndBlendLayer(TPDFBlendMode, double, TBitmap*, double, double, double, double,
                                double) {}
@@ -356,7 +356,7 @@ public:
                            TStream& Stream) override;
     void DrawDirectString(GpFont* Font, char16_t UnicodeChar, const TPDFXForm& TM) override;
 
-    bool BeginMaskLayer(int32_t W, int32_t H) override;
+    bool BeginMaskLayer(int32_t W, int32_t H, int32_t X0, int32_t Y0) override;
     void EndMaskLayer(const std::vector<uint8_t>& Mask, const RECT* Box, uint8_t Outside) override;
     int32_t MaskLayerCount() const override { return int32_t(FMaskLayers.size()); }
     RECT LastMaskBox() const override { return FLastMaskBox; }
@@ -441,10 +441,12 @@ private:
         GpBitmap* Bitmap = nullptr;
         std::vector<uint32_t> Pixels;  // premultiplied ARGB
         int32_t Width = 0, Height = 0;
-        // A knock-out object's layer: Pixels are FObjectLayer's, transparent
-        // outside the box X0, Y0 … X1, Y1 (exclusive), which the layer's clip
-        // keeps drawing within; a clip set while it is current applies to
-        // Saved as well, unless the layer holds a group.
+        // Pixel (0, 0) of the layer is device pixel (OX, OY).
+        int32_t OX = 0, OY = 0;
+        // A boxed layer holds the device pixels of the box X0, Y0 … X1, Y1
+        // (exclusive) only, which the layer's clip keeps drawing within; a
+        // clip set while it is current applies to Saved as well, unless the
+        // layer holds a group.
         bool Boxed = false, Group = false;
         // Outside a knock-out group a boxed layer is composed only where
         // the box EndBlendLayer is given overlaps its own.
@@ -459,9 +461,10 @@ private:
         bool Transparent = false;                       // the backdrop is transparent
     };
     std::vector<TKnockout> FKnockouts;
-    // The pixels of knock-out objects' layers, transparent while unused.
-    std::vector<uint32_t> FObjectLayer;
-    bool FObjectLayerBusy = false;
+    // The pixels of the last boxed layer ended, kept for the next one: a
+    // knock-out group's objects each take one in turn.
+    std::vector<uint32_t> FSpareLayer;
+    void GiveBackLayer(std::vector<uint32_t> Pixels);
     RECT FLastMaskBox{};
 };
 
@@ -538,7 +541,7 @@ public:
     void DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
                             TStream& Stream) override;
 
-    bool BeginMaskLayer(int32_t W, int32_t H) override;
+    bool BeginMaskLayer(int32_t W, int32_t H, int32_t X0, int32_t Y0) override;
     // A mask group of W × H pixels pushed in the library, which
     // EndMaskLayer pops and lays on.
     void PushMaskGroup(int32_t W, int32_t H) { FMaskGroups.push_back({W, H}); }

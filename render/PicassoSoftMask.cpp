@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdiplus/TargetWindow.h"
 #include "render/BlendModes.h"
 #include "render/Picasso.h"
 
@@ -17,7 +18,9 @@ void FreeMaskBytes(void* P) { delete static_cast<std::vector<uint8_t>*>(P); }
 
 }  // namespace
 
-bool TPDFPicasso::BeginMaskLayer(int32_t W, int32_t H) { return FDevice->BeginMaskLayer(W, H); }
+bool TPDFPicasso::BeginMaskLayer(int32_t W, int32_t H, int32_t X0, int32_t Y0) {
+    return FDevice->BeginMaskLayer(W, H, X0, Y0);
+}
 
 void TPDFPicasso::EndMaskLayer(const std::vector<uint8_t>& Mask) {
     FDevice->EndMaskLayer(Mask, nullptr, 0);
@@ -45,21 +48,26 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const
         }
     }
     Gdip()->GdipDeleteGraphics(Layer);
-    // The pixels laid on: the mask's box within the layer, else all of it.
-    const int32_t X0 = Box ? std::clamp<int32_t>(Box->left, 0, L->Width) : 0;
-    const int32_t Y0 = Box ? std::clamp<int32_t>(Box->top, 0, L->Height) : 0;
-    const int32_t X1 = Box ? std::clamp<int32_t>(Box->right, X0, L->Width) : L->Width;
-    const int32_t Y1 = Box ? std::clamp<int32_t>(Box->bottom, Y0, L->Height) : L->Height;
+    // The pixels laid on, in the layer's own pixels: the mask's box within
+    // the layer, else all of it.
+    const int64_t BoxL = Box ? int64_t(Box->left) - L->OX : 0;
+    const int64_t BoxT = Box ? int64_t(Box->top) - L->OY : 0;
+    const int32_t X0 = Box ? int32_t(std::clamp<int64_t>(BoxL, 0, L->Width)) : 0;
+    const int32_t Y0 = Box ? int32_t(std::clamp<int64_t>(BoxT, 0, L->Height)) : 0;
+    const int32_t X1 =
+        Box ? int32_t(std::clamp<int64_t>(int64_t(Box->right) - L->OX, X0, L->Width)) : L->Width;
+    const int32_t Y1 =
+        Box ? int32_t(std::clamp<int64_t>(int64_t(Box->bottom) - L->OY, Y0, L->Height)) : L->Height;
     const size_t MaskWidth = Box ? size_t(std::max(Box->right - Box->left, 0)) : size_t(L->Width);
     const size_t W = size_t(std::max(L->Width, 1));
     int32_t MinX = L->Width, MinY = L->Height, MaxX = -1, MaxY = -1;
     for (int32_t Y = Y0; Y < Y1; ++Y) {
         uint32_t* Row = L->Pixels.data() + size_t(Y) * W;
-        const size_t MaskRow = size_t(Y - (Box ? Box->top : 0)) * MaskWidth;
+        const size_t MaskRow = size_t(Y - BoxT) * MaskWidth;
         for (int32_t X = X0; X < X1; ++X) {
             uint32_t& P = Row[X];
             if (P == 0) continue;
-            const size_t I = MaskRow + size_t(X - (Box ? Box->left : 0));
+            const size_t I = MaskRow + size_t(X - BoxL);
             const uint32_t M = I < Mask.size() ? Mask[I] : 0;
             if (M != 255) {
                 uint32_t Out = 0;
@@ -74,7 +82,8 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const
             MaxY = std::max(MaxY, Y);
         }
     }
-    if (MaxX >= 0) FLastMaskBox = RECT{MinX, MinY, MaxX + 1, MaxY + 1};
+    if (MaxX >= 0)
+        FLastMaskBox = RECT{MinX + L->OX, MinY + L->OY, MaxX + 1 + L->OX, MaxY + 1 + L->OY};
     // The layer is laid on pixel for pixel, whatever the page's clip.
     GpRegion* Everything = nullptr;
     if (Gdip()->GdipCreateRegion(&Everything) == gsOk && Everything != nullptr) {
@@ -84,8 +93,8 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const
     Gdip()->GdipSetInterpolationMode(FGraphics, InterpolationModeNearestNeighbor);
     Gdip()->GdipSetPixelOffsetMode(FGraphics, PixelOffsetModeHalf);
     if (X0 == 0 && Y0 == 0 && X1 == L->Width && Y1 == L->Height) {
-        Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), 0, 0, L->Width,
-                                   L->Height);
+        Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(L->Bitmap), L->OX, L->OY,
+                                   L->Width, L->Height);
     } else if (X1 > X0 && Y1 > Y0) {
         // The box's pixels seen as an image of their own, drawn where they
         // lie: read in place, not copied.
@@ -95,8 +104,8 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const
                                               PixelFormat32bppPARGB,
                                               reinterpret_cast<uint8_t*>(First), &View) == gsOk &&
             View != nullptr) {
-            Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(View), X0, Y0, X1 - X0,
-                                       Y1 - Y0);
+            Gdip()->GdipDrawImageRectI(FGraphics, reinterpret_cast<GpImage*>(View), L->OX + X0,
+                                       L->OY + Y0, X1 - X0, Y1 - Y0);
             Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(View));
         }
     }
@@ -106,6 +115,7 @@ void TGDIPlusPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const
         Gdip()->GdipDeleteRegion(Clip);
     }
     Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
+    if (L->Boxed) GiveBackLayer(std::move(L->Pixels));
 }
 
 bool TPDFPicasso::BeginBlendLayer(int32_t W, int32_t H) { return FDevice->BeginBlendLayer(W, H); }
@@ -176,9 +186,11 @@ bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX,
     const double PerPixelX = IW / std::max(std::hypot(AX, AY), 1e-9);
     const double PerPixelY = IH / std::max(std::hypot(BXv, BYv), 1e-9);
     const int32_t N = std::clamp(int32_t(std::ceil(std::max(PerPixelX, PerPixelY))), 1, 4);
+    // The coverage of the box's pixels only, which the layer holds.
+    const int32_t BW = W - X0;
     std::vector<uint8_t> Coverage;
     try {
-        Coverage.assign(size_t(W) * size_t(H), 0);
+        Coverage.assign(size_t(BW) * size_t(H - Y0), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -195,12 +207,13 @@ bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX,
                     const int32_t J = std::min(int32_t(V * IH), IH - 1);
                     Sum += BM.ScanLine(J)[4 * I + 3];
                 }
-            Coverage[size_t(Y) * size_t(W) + size_t(X)] = uint8_t((Sum + N * N / 2) / (N * N));
+            Coverage[size_t(Y - Y0) * size_t(BW) + size_t(X - X0)] =
+                uint8_t((Sum + N * N / 2) / (N * N));
         }
 
     // The pattern fills the image's area on a layer laid on through the
     // coverage; the path lies in device pixels.
-    if (!BeginMaskLayer(W, H)) return false;
+    if (!BeginMaskLayer(W, H, X0, Y0)) return false;
     BeginPath();
     MoveTo(ULX, ULY);
     AddLineToPath(URX, URY);
@@ -208,7 +221,7 @@ bool TPDFPicasso::DrawStencilWithFillPattern(double ULX, double ULY, double URX,
     AddLineToPath(LLX, LLY);
     ClosePath();
     FillPath();
-    EndMaskLayer(Coverage);
+    EndMaskLayer(Coverage, RECT{X0, Y0, W, H}, 0);
     return true;
 }
 
@@ -248,7 +261,7 @@ void TCairoPicassoDevice::EndMaskGroup(int32_t W, int32_t H, const std::vector<u
     C.cairo_surface_destroy(Surface);
 }
 
-bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
+bool TCairoPicassoDevice::BeginMaskLayer(int32_t W, int32_t H, int32_t, int32_t) {
     // A cairo group: it saves the context's state, which the mask's end
     // gives back, so the mask must end before the state it was set in.
     if (FCairoHandle == nullptr || !FCairoDLL || FCairoDLL->cairo_push_group == nullptr ||
@@ -289,27 +302,38 @@ void TCairoPicassoDevice::EndMaskLayer(const std::vector<uint8_t>& Mask, const R
     EndMaskGroup(W, H, Whole);
 }
 
-bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
+bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H, int32_t X0, int32_t Y0) {
     if (FGraphics == nullptr || !Canvas.GDIPlus() || W <= 0 || H <= 0 ||
         int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
         return false;
+    // The layer holds the device pixels (X0, Y0) … (W, H), at least one.
+    X0 = std::clamp(X0, 0, W - 1);
+    Y0 = std::clamp(Y0, 0, H - 1);
     auto L = std::make_unique<TMaskLayer>();
+    L->OX = X0;
+    L->OY = Y0;
+    L->Width = W - X0;
+    L->Height = H - Y0;
     try {
-        L->Pixels.assign(size_t(W) * size_t(H), 0);
+        L->Pixels.assign(size_t(L->Width) * size_t(L->Height), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    L->Width = W;
-    L->Height = H;
-    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
-                                                    reinterpret_cast<uint8_t*>(L->Pixels.data()),
-                                                    &L->Bitmap) != gsOk ||
+    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(
+            L->Width, L->Height, L->Width * 4, PixelFormat32bppPARGB,
+            reinterpret_cast<uint8_t*>(L->Pixels.data()), &L->Bitmap) != gsOk ||
         L->Bitmap == nullptr)
         return false;
     GpGraphics* G = nullptr;
     if (Canvas.GDIPlus()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(L->Bitmap), &G) !=
             gsOk ||
         G == nullptr) {
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
+        return false;
+    }
+    // Drawn as on a layer of W × H from the page's corner.
+    if ((X0 != 0 || Y0 != 0) && gdiplus::SetTargetWindow(G, X0, Y0, W, H) != gsOk) {
+        Canvas.GDIPlus()->GdipDeleteGraphics(G);
         Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(L->Bitmap));
         return false;
     }
@@ -328,10 +352,14 @@ bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H) {
     return true;
 }
 
-bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) { return BeginMaskLayer(W, H); }
+bool TGDIPlusPicassoDevice::BeginBlendLayer(int32_t W, int32_t H) {
+    return BeginMaskLayer(W, H, 0, 0);
+}
 
 bool TGDIPlusPicassoDevice::TakeMaskLayer(std::vector<uint32_t>& Pixels) {
-    if (FMaskLayers.size() != 1 || FMaskLayers.back()->Boxed || !FKnockouts.empty()) return false;
+    if (FMaskLayers.size() != 1 || FMaskLayers.back()->Boxed || FMaskLayers.back()->OX != 0 ||
+        FMaskLayers.back()->OY != 0 || !FKnockouts.empty())
+        return false;
     std::unique_ptr<TMaskLayer> Top = std::move(FMaskLayers.back());
     FMaskLayers.pop_back();
     Canvas.GDIPlus()->GdipDeleteGraphics(FGraphics);
@@ -348,9 +376,14 @@ bool TGDIPlusPicassoDevice::BeginKnockoutObject(int32_t W, int32_t H, double L, 
     return KnockoutActive() && BeginBoxedLayer(W, H, L, T, Rt, B, Group);
 }
 
+void TGDIPlusPicassoDevice::GiveBackLayer(std::vector<uint32_t> Pixels) {
+    // The larger of the two is kept: boxes of one page are mostly alike.
+    if (Pixels.capacity() > FSpareLayer.capacity()) FSpareLayer = std::move(Pixels);
+}
+
 bool TGDIPlusPicassoDevice::BeginBoxedLayer(int32_t W, int32_t H, double L, double T, double Rt,
                                             double B, bool Group) {
-    if (FGraphics == nullptr || !Canvas.GDIPlus() || FObjectLayerBusy || W <= 0 || H <= 0 ||
+    if (FGraphics == nullptr || !Canvas.GDIPlus() || W <= 0 || H <= 0 ||
         int64_t(W) * H > TBitmap::MaxPixels || FMaskLayers.size() >= 16)
         return false;
     if (!std::isfinite(L) || !std::isfinite(T) || !std::isfinite(Rt) || !std::isfinite(B))
@@ -362,28 +395,28 @@ bool TGDIPlusPicassoDevice::BeginBoxedLayer(int32_t W, int32_t H, double L, doub
     Ly.X0 = PixelBound(std::floor(L) - 2, W), Ly.X1 = PixelBound(std::ceil(Rt) + 2, W);
     Ly.Y0 = PixelBound(std::floor(T) - 2, H), Ly.Y1 = PixelBound(std::ceil(B) + 2, H);
     if (Ly.X1 - Ly.X0 < 3 || Ly.Y1 - Ly.Y0 < 3) return false;
-    const size_t N = size_t(W) * size_t(H);
+    // The layer holds the box's pixels only: pixel (0, 0) is the box's
+    // corner.
+    const int32_t BW = Ly.X1 - Ly.X0, BH = Ly.Y1 - Ly.Y0;
     try {
-        if (FObjectLayer.size() != N) {
-            FObjectLayer.clear();
-            FObjectLayer.shrink_to_fit();
-            FObjectLayer.assign(N, 0);
-        }
+        Ly.Pixels = std::move(FSpareLayer);
+        FSpareLayer.clear();
+        Ly.Pixels.assign(size_t(BW) * size_t(BH), 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
     Ly.Boxed = true;
     Ly.Group = Group;
     Ly.Knockout = KnockoutActive();
-    Ly.Width = W;
-    Ly.Height = H;
-    Ly.Pixels = std::move(FObjectLayer);
-    FObjectLayer.clear();
+    Ly.Width = BW;
+    Ly.Height = BH;
+    Ly.OX = Ly.X0;
+    Ly.OY = Ly.Y0;
     auto GiveBack = [this, &Ly] {
-        FObjectLayer = std::move(Ly.Pixels);
+        GiveBackLayer(std::move(Ly.Pixels));
         return false;
     };
-    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppPARGB,
+    if (Canvas.GDIPlus()->GdipCreateBitmapFromScan0(BW, BH, BW * 4, PixelFormat32bppPARGB,
                                                     reinterpret_cast<uint8_t*>(Ly.Pixels.data()),
                                                     &Ly.Bitmap) != gsOk ||
         Ly.Bitmap == nullptr)
@@ -395,6 +428,13 @@ bool TGDIPlusPicassoDevice::BeginBoxedLayer(int32_t W, int32_t H, double L, doub
         Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
         return GiveBack();
     }
+    auto Drop = [&] {
+        Canvas.GDIPlus()->GdipDeleteGraphics(G);
+        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
+        return GiveBack();
+    };
+    // Drawn in the page's device pixels, as on a layer of the page's size.
+    if (gdiplus::SetTargetWindow(G, Ly.OX, Ly.OY, W, H) != gsOk) return Drop();
     // The page's clip, within the box.
     GpRegion* Clip = nullptr;
     if (Canvas.GDIPlus()->GdipCreateRegion(&Clip) == gsOk && Clip != nullptr) {
@@ -422,12 +462,8 @@ bool TGDIPlusPicassoDevice::BeginBoxedLayer(int32_t W, int32_t H, double L, doub
         Clipped = Canvas.GDIPlus()->GdipSetClipPath(G, Box, CombineModeIntersect) == gsOk;
         Canvas.GDIPlus()->GdipDeletePath(Box);
     }
-    if (!Clipped) {
-        // Drawing outside the box would stay in the layer for later objects.
-        Canvas.GDIPlus()->GdipDeleteGraphics(G);
-        Canvas.GDIPlus()->GdipDisposeImage(reinterpret_cast<GpImage*>(Ly.Bitmap));
-        return GiveBack();
-    }
+    // Drawing outside the box would be lost to the layer.
+    if (!Clipped) return Drop();
     Ly.Saved = FGraphics;
     FGraphics = G;
     SetTextMode();
@@ -435,7 +471,6 @@ bool TGDIPlusPicassoDevice::BeginBoxedLayer(int32_t W, int32_t H, double L, doub
     // Clip snapshots taken from now on are the layer's, box included.
     FLastClipRegion = nullptr;
     FNeedClipRegion = true;
-    FObjectLayerBusy = true;
     FMaskLayers.push_back(std::move(L2));
     return true;
 }
@@ -466,18 +501,12 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
         FLastClipRegion = nullptr;
         FNeedClipRegion = true;
     }
-    // A boxed layer's pixels are transparent again when they go back.
+    // A boxed layer's pixels are kept for the next one.
     struct TGiveBack {
         TGDIPlusPicassoDevice& P;
         TMaskLayer& Ly;
         ~TGiveBack() {
-            if (!Ly.Boxed) return;
-            for (int32_t Y = Ly.Y0; Y < Ly.Y1; ++Y) {
-                uint32_t* Row = Ly.Pixels.data() + size_t(Y) * size_t(Ly.Width);
-                std::fill(Row + Ly.X0, Row + Ly.X1, 0u);
-            }
-            P.FObjectLayer = std::move(Ly.Pixels);
-            P.FObjectLayerBusy = false;
+            if (Ly.Boxed) P.GiveBackLayer(std::move(Ly.Pixels));
         }
     } GiveBack{*this, *Top};
 
@@ -489,21 +518,35 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
     if (Below == nullptr &&
         (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
         return;
-    const int32_t W = std::min(Top->Width, Below ? Below->Width : Page->Width());
-    const int32_t H = std::min(Top->Height, Below ? Below->Height : Page->Height());
-    // The box, a pixel wider for antialiasing, within the layer.
-    int32_t X0 = PixelBound(std::floor(L) - 1, W), X1 = PixelBound(std::ceil(Rt) + 1, W);
-    int32_t Y0 = PixelBound(std::floor(T) - 1, H), Y1 = PixelBound(std::ceil(B) + 1, H);
-    if (Top->Boxed && Top->Knockout) {
-        // Nothing was drawn outside the layer's own box.
-        X0 = std::min(Top->X0, W), X1 = std::min(Top->X1, W);
-        Y0 = std::min(Top->Y0, H), Y1 = std::min(Top->Y1, H);
-    } else if (Top->Boxed) {
-        // Composed where a page-sized layer would be, within the box.
-        X0 = std::max(X0, std::min(Top->X0, W)), X1 = std::min(X1, std::min(Top->X1, W));
-        Y0 = std::max(Y0, std::min(Top->Y0, H)), Y1 = std::min(Y1, std::min(Top->Y1, H));
+    // The device pixels both layers hold (the page's from its corner).
+    const int32_t LX0 = std::max(Top->OX, Below ? Below->OX : 0);
+    const int32_t LY0 = std::max(Top->OY, Below ? Below->OY : 0);
+    const int32_t LX1 =
+        std::min(Top->OX + Top->Width, Below ? Below->OX + Below->Width : Page->Width());
+    const int32_t LY1 =
+        std::min(Top->OY + Top->Height, Below ? Below->OY + Below->Height : Page->Height());
+    if (LX1 <= LX0 || LY1 <= LY0) return;
+    auto Bound = [](double V, int32_t Lo, int32_t Hi) {
+        return std::isnan(V) ? Lo : int32_t(std::clamp(V, double(Lo), double(Hi)));
+    };
+    // The box, a pixel wider for antialiasing, within the layers; a boxed
+    // layer outside a knock-out group is composed where a page-sized layer
+    // would be, within its box, which the layers hold no more of. Nothing
+    // was drawn outside a knock-out object's own box.
+    int32_t X0 = LX0, X1 = LX1, Y0 = LY0, Y1 = LY1;
+    if (!(Top->Boxed && Top->Knockout)) {
+        X0 = Bound(std::floor(L) - 1, LX0, LX1), X1 = Bound(std::ceil(Rt) + 1, LX0, LX1);
+        Y0 = Bound(std::floor(T) - 1, LY0, LY1), Y1 = Bound(std::ceil(B) + 1, LY0, LY1);
         if (X1 <= X0 || Y1 <= Y0) return;
     }
+    // Device pixel (X0, Y) in each layer.
+    auto SrcRow = [&](int32_t Y) {
+        return Top->Pixels.data() + size_t(Y - Top->OY) * size_t(Top->Width) + size_t(X0 - Top->OX);
+    };
+    auto DstRow = [&](int32_t Y) {
+        return Below->Pixels.data() + size_t(Y - Below->OY) * size_t(Below->Width) +
+               size_t(X0 - Below->OX);
+    };
     const int32_t Step = Below ? 4 : Page->PixelFormat() == pf32bit ? 4 : 3;
     constexpr double K = 1.0 / 255;
     const TKnockout* KO = KnockoutActive() ? &FKnockouts.back() : nullptr;
@@ -512,25 +555,26 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
         // A group's opacity: the largest alpha it left.
         uint32_t Most = 0;
         for (int32_t Y = Y0; Y < Y1; ++Y) {
-            const uint32_t* Src = Top->Pixels.data() + size_t(Y) * size_t(Top->Width);
-            for (int32_t X = X0; X < X1; ++X) Most = std::max(Most, Src[X] >> 24);
+            const uint32_t* Src = SrcRow(Y);
+            for (int32_t I = 0; I < X1 - X0; ++I) Most = std::max(Most, Src[I] >> 24);
         }
         Shape = Most * K * A;
     }
     auto Byte = [](double V) { return uint32_t(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
     for (int32_t Y = Y0; Y < Y1; ++Y) {
-        const uint32_t* Src = Top->Pixels.data() + size_t(Y) * size_t(Top->Width);
-        uint32_t* Dst = Below ? Below->Pixels.data() + size_t(Y) * size_t(Below->Width) : nullptr;
+        // Src and Dst start at device pixel X0, Row at the page's column 0.
+        const uint32_t* Src = SrcRow(Y);
+        uint32_t* Dst = Below ? DstRow(Y) : nullptr;
         uint8_t* Row = Below ? nullptr : Page->ScanLine(Y);
         for (int32_t X = X0; X < X1; ++X) {
-            const uint32_t S = Src[X];
+            const uint32_t S = Src[X - X0];
             if (S == 0) continue;
             // Pixels are B, G, R, A from the lowest byte up.
             double As = (S >> 24 & 0xFF) * K * A;
             double Cs[3] = {(S >> 16 & 0xFF) * K * A, (S >> 8 & 0xFF) * K * A, (S & 0xFF) * K * A};
             double Cb[3], Ab = 1;
             if (Dst) {
-                const uint32_t U = Dst[X];
+                const uint32_t U = Dst[X - X0];
                 Ab = (U >> 24 & 0xFF) * K;
                 Cb[0] = (U >> 16 & 0xFF) * K, Cb[1] = (U >> 8 & 0xFF) * K, Cb[2] = (U & 0xFF) * K;
             } else {
@@ -568,7 +612,7 @@ void TGDIPlusPicassoDevice::EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBit
                 BlendPremultiplied(Mode, Cb, Ab, Cs, As, Out, OutAlpha);
             }
             if (Dst) {
-                Dst[X] =
+                Dst[X - X0] =
                     Byte(OutAlpha) << 24 | Byte(Out[0]) << 16 | Byte(Out[1]) << 8 | Byte(Out[2]);
             } else {
                 uint8_t* P = Row + size_t(X) * size_t(Step);
@@ -588,15 +632,17 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
     if (Target == nullptr &&
         (Page == nullptr || (Page->PixelFormat() != pf24bit && Page->PixelFormat() != pf32bit)))
         return false;
+    // The device pixels the target holds.
+    const int32_t TX0 = Target ? Target->OX : 0, TY0 = Target ? Target->OY : 0;
     const int32_t W = Target ? Target->Width : Page->Width();
     const int32_t H = Target ? Target->Height : Page->Height();
     // Only what lies within the visible clip can be drawn on.
     GpRectF CB{};
     if (Canvas.GDIPlus()->GdipGetVisibleClipBounds(FGraphics, &CB) != gsOk) return false;
-    KO.X0 = PixelBound(std::floor(double(CB.X)) - 1, W);
-    KO.Y0 = PixelBound(std::floor(double(CB.Y)) - 1, H);
-    KO.Width = PixelBound(std::ceil(double(CB.X) + CB.Width) + 1, W) - KO.X0;
-    KO.Height = PixelBound(std::ceil(double(CB.Y) + CB.Height) + 1, H) - KO.Y0;
+    KO.X0 = TX0 + PixelBound(std::floor(double(CB.X)) - 1 - TX0, W);
+    KO.Y0 = TY0 + PixelBound(std::floor(double(CB.Y)) - 1 - TY0, H);
+    KO.Width = TX0 + PixelBound(std::ceil(double(CB.X) + CB.Width) + 1 - TX0, W) - KO.X0;
+    KO.Height = TY0 + PixelBound(std::ceil(double(CB.Y) + CB.Height) + 1 - TY0, H) - KO.Y0;
     if (!Transparent) {
         try {
             KO.Backdrop.resize(size_t(KO.Width) * size_t(KO.Height));
@@ -607,8 +653,8 @@ bool TGDIPlusPicassoDevice::BeginKnockout(TBitmap* Page, bool Transparent) {
         for (int32_t Y = 0; Y < KO.Height; ++Y) {
             uint32_t* Out = KO.Backdrop.data() + size_t(Y) * size_t(KO.Width);
             if (Target) {
-                const uint32_t* In =
-                    Target->Pixels.data() + size_t(KO.Y0 + Y) * size_t(W) + size_t(KO.X0);
+                const uint32_t* In = Target->Pixels.data() + size_t(KO.Y0 - TY0 + Y) * size_t(W) +
+                                     size_t(KO.X0 - TX0);
                 std::copy_n(In, KO.Width, Out);
                 continue;
             }

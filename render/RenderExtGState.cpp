@@ -308,15 +308,16 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     // A mask set again at the same level replaces the one before.
     Run.EndMasks(Run.States.size());
     // The bitmap model lays the layer on within the box alone: the layer
-    // reaches only as far right and down as the box, on the device's own
-    // pixels.
-    int32_t LW = W, LH = H;
+    // holds only the box's pixels, drawn on in the device's own.
+    int32_t LW = W, LH = H, LX = 0, LY = 0;
     if (Picasso->Device().ComposesLayersOnBitmap()) {
         LW = std::clamp<int32_t>(MaskBox.right, 1, W);
         LH = std::clamp<int32_t>(MaskBox.bottom, 1, H);
+        LX = std::clamp<int32_t>(MaskBox.left, 0, LW - 1);
+        LY = std::clamp<int32_t>(MaskBox.top, 0, LH - 1);
     }
-    if (!Picasso->BeginMaskLayer(LW, LH)) return;
-    FLargestMaskLayer = std::max(FLargestMaskLayer, int64_t(LW) * LH);
+    if (!Picasso->BeginMaskLayer(LW, LH, LX, LY)) return;
+    FLargestMaskLayer = std::max(FLargestMaskLayer, int64_t(LW - LX) * (LH - LY));
     TContentRun::TMaskInForce InForce{Run.States.size(), std::move(Coverage), false, Run.Resources,
                                       Run.Pos};
     InForce.Boxed = true;

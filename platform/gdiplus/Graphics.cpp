@@ -16,6 +16,7 @@
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
 #include "platform/gdiplus/GraphicsInternal.h"
+#include "platform/gdiplus/TargetWindow.h"
 
 namespace velmo::gdiplus {
 
@@ -666,7 +667,7 @@ bool CoverageClipPlain(GpGraphics* Graphics) {
     if (!Rect) return Answer;
     const TClipItem& I = *Rect;
     int Width = 0, Height = 0;
-    if (!Graphics->Device->Size(Width, Height)) return false;
+    if (!Graphics->Device->PlaneSize(Width, Height)) return false;
     const double Shift = StateOf(*Graphics).HalfPixelCentres ? 0.0 : 0.5;
     TGpPixelBox Box;
     return ClipRectPixels(I.RL, I.RT, I.RR, I.RB, Shift, Width, Height, Box);
@@ -692,6 +693,13 @@ bool CoverageClipShapes(GpGraphics* Graphics) {
            (!I.HasRect || !(I.RR > I.RL && I.RB > I.RT) ||
             (std::isfinite(I.RL) && std::isfinite(I.RT) && std::isfinite(I.RR) &&
              std::isfinite(I.RB)));
+}
+
+TGPStatus SetTargetWindow(GpGraphics* Graphics, int32_t X, int32_t Y, int32_t PlaneWidth,
+                          int32_t PlaneHeight) {
+    if (!Started()) return gsGdiplusNotInitialized;
+    if (!LiveGraphics(Graphics)) return gsInvalidParameter;
+    return Graphics->Device->SetWindow(X, Y, PlaneWidth, PlaneHeight) ? gsOk : gsInvalidParameter;
 }
 
 TGPStatus FillCoverages(GpGraphics* Graphics, GpBrush* Brush, const TGpPlacedCoverage* Masks,

@@ -114,7 +114,8 @@ struct TClipMask {
     std::shared_ptr<const TClipItem> Item;
     bool AntiAlias = false;
     double Shift = 0;
-    int TargetWidth = 0, TargetHeight = 0;
+    // The device pixels of the target it was made for.
+    int TargetX0 = 0, TargetY0 = 0, TargetWidth = 0, TargetHeight = 0;
     int X0 = 0, Y0 = 0, Width = 0, Height = 0, Stride = 0;
     std::vector<uint8_t> Bits;
     uint64_t Used = 0;
@@ -262,8 +263,20 @@ public:
     virtual void Resolution(double& DpiX, double& DpiY) = 0;
     // The size of the target in pixels; false when the target is gone.
     virtual bool Size(int& Width, int& Height) = 0;
+    // The size of the device plane drawn on: the target's, unless it holds
+    // a window of a larger plane.
+    virtual bool PlaneSize(int& Width, int& Height) { return Size(Width, Height); }
+    // Makes the target the window of a PlaneWidth x PlaneHeight device
+    // plane whose device pixel (X, Y) is target pixel (0, 0): drawing is
+    // worked out as on a target of the plane's size, and only the window's
+    // pixels are kept. False when the target cannot hold a window, or the
+    // window does not lie within the plane.
+    virtual bool SetWindow(int X, int Y, int PlaneWidth, int PlaneHeight) {
+        (void)X, (void)Y, (void)PlaneWidth, (void)PlaneHeight;
+        return false;
+    }
     // The bounds of the device's own clip (a DC's clip region) within the
-    // target; false when the target is gone.
+    // target (a window's plane); false when the target is gone.
     virtual bool ClipBox(int& X0, int& Y0, int& X1, int& Y1) = 0;
     // Fills Path (or strokes it, when Stroke is given) with Source.
     virtual TGPStatus Paint(const TGpDrawState& State, const TDevicePath& Path,

@@ -35,24 +35,37 @@ double Clamp(double V) { return std::isfinite(V) ? std::clamp(V, -CoordLimit, Co
 // Mask pixels rasterised at a time.
 constexpr int64_t BandPixels = int64_t(1) << 20;
 
-// The pixels of a target: direct (pixman reads and writes Bits) or through
-// premultiplied rows read and written whole.
-struct TPixels {
-    int Width = 0, Height = 0;
-    pixman_format_code_t Format = PIXMAN_a8r8g8b8;
-    uint8_t* Bits = nullptr;
-    int Stride = 0;
-    std::function<void(int, uint32_t*)> Read;
-    std::function<void(int, const uint32_t*)> Write;
-    const pixman_region32_t* Clip = nullptr;  // the device's own clip; null: none
-};
-
 struct TRect {
     int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
     bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
     void Intersect(const TRect& O) {
         X0 = std::max(X0, O.X0), Y0 = std::max(Y0, O.Y0);
         X1 = std::min(X1, O.X1), Y1 = std::min(Y1, O.Y1);
+    }
+    TRect Moved(int DX, int DY) const { return {X0 + DX, Y0 + DY, X1 + DX, Y1 + DY}; }
+};
+
+// The pixels of a target: direct (pixman reads and writes Bits) or through
+// premultiplied rows read and written whole. A target may hold only a
+// window of the device plane: target pixel (0, 0) is then device pixel
+// (OX, OY) of a PlaneWidth x PlaneHeight plane. Every paint is worked out
+// over the plane, as on a target of the plane's size, band by band alike,
+// and only the window's pixels are written: they come out as that target's.
+struct TPixels {
+    int Width = 0, Height = 0;
+    int OX = 0, OY = 0;
+    int PlaneWidth = -1, PlaneHeight = -1;  // below 0: the target's own size
+    pixman_format_code_t Format = PIXMAN_a8r8g8b8;
+    uint8_t* Bits = nullptr;
+    int Stride = 0;
+    std::function<void(int, uint32_t*)> Read;
+    std::function<void(int, const uint32_t*)> Write;
+    // The device's own clip in target pixels; null: none.
+    const pixman_region32_t* Clip = nullptr;
+    // The device pixels the target holds, and those of its plane.
+    TRect Bounds() const { return {OX, OY, OX + Width, OY + Height}; }
+    TRect Plane() const {
+        return PlaneWidth < 0 ? Bounds() : TRect{0, 0, PlaneWidth, PlaneHeight};
     }
 };
 
@@ -534,9 +547,11 @@ cairo_surface_t* RenderMask(const TGpDrawState& State, const TShape& Shape, int 
     return Surface;
 }
 
-// Zeroes the mask outside the device's own clip.
+// Zeroes the mask of the device pixels (X0, Y0) … (X0 + W, Y0 + H) outside
+// the device's own clip.
 void ApplyDeviceClip(const TPixels& T, uint8_t* Mask, int Stride, int X0, int Y0, int W, int H) {
     if (!T.Clip) return;
+    X0 -= T.OX, Y0 -= T.OY;
     pixman_region32_t Band, Outside;
     pixman_region32_init_rect(&Band, X0, Y0, unsigned(W), unsigned(H));
     pixman_region32_init(&Outside);
@@ -551,19 +566,21 @@ void ApplyDeviceClip(const TPixels& T, uint8_t* Mask, int Stride, int X0, int Y0
     pixman_region32_fini(&Band);
 }
 
+// Mask pixel (MX, MY) lies under source pixel (X, Y) and target pixel
+// (DstX, DstY).
 void Composite(pixman_image_t* Src, pixman_image_t* Mask, pixman_image_t* Dst, bool Copy, int X,
-               int Y, int DstX, int DstY, int W, int H) {
+               int Y, int DstX, int DstY, int W, int H, int MX = 0, int MY = 0) {
     if (Copy) {
         // Replace within the shape, blend at anti-aliased edges: clear the
         // covered part, then add the source through the same coverage.
         const pixman_color_t White{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
         pixman_image_t* Solid = pixman_image_create_solid_fill(&White);
-        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, Solid, Mask, Dst, 0, 0, 0, 0, DstX, DstY, W,
-                                 H);
+        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, Solid, Mask, Dst, 0, 0, MX, MY, DstX, DstY,
+                                 W, H);
         pixman_image_unref(Solid);
-        pixman_image_composite32(PIXMAN_OP_ADD, Src, Mask, Dst, X, Y, 0, 0, DstX, DstY, W, H);
+        pixman_image_composite32(PIXMAN_OP_ADD, Src, Mask, Dst, X, Y, MX, MY, DstX, DstY, W, H);
     } else {
-        pixman_image_composite32(PIXMAN_OP_OVER, Src, Mask, Dst, X, Y, 0, 0, DstX, DstY, W, H);
+        pixman_image_composite32(PIXMAN_OP_OVER, Src, Mask, Dst, X, Y, MX, MY, DstX, DstY, W, H);
     }
 }
 
@@ -668,14 +685,15 @@ void BlendSolidMask(const TPixels& T, uint32_t Colour, const uint8_t* Mask, int 
 }
 
 // The pixels of a target that the coverage of clip item I can reach: its
-// chain's bounds grown as a paint grows them, within the target.
-TRect MaskArea(const TClipItem& I, double Shift, int TW, int TH) {
+// chain's bounds grown as a paint grows them, within the target's device
+// pixels Target.
+TRect MaskArea(const TClipItem& I, double Shift, const TRect& Target) {
     if (I.Void) return {};
     const double Pad = Shift + 1;
     auto Cut = [](double V) { return int(std::clamp(V, -CoordLimit, CoordLimit)); };
     TRect A{Cut(std::floor(I.L - Pad)), Cut(std::floor(I.T - Pad)), Cut(std::ceil(I.R + Pad)),
             Cut(std::ceil(I.B + Pad))};
-    A.Intersect({0, 0, TW, TH});
+    A.Intersect(Target);
     if (A.Empty()) return {};
     return A;
 }
@@ -686,11 +704,13 @@ TRect MaskArea(const TClipItem& I, double Shift, int TW, int TH) {
 // would be too large to keep.
 TClipMask* BuildClipMask(TClipMasks& Masks, const TClipItem& Item, const TClipMask* From,
                          const std::vector<const TClipItem*>& Apply, bool AntiAlias, double Shift,
-                         int TW, int TH) {
-    const TRect A = MaskArea(Item, Shift, TW, TH);
+                         const TRect& Target) {
+    const TRect A = MaskArea(Item, Shift, Target);
     TClipMask M;
     M.Item = Item.shared_from_this();
-    M.AntiAlias = AntiAlias, M.Shift = Shift, M.TargetWidth = TW, M.TargetHeight = TH;
+    M.AntiAlias = AntiAlias, M.Shift = Shift;
+    M.TargetX0 = Target.X0, M.TargetY0 = Target.Y0;
+    M.TargetWidth = Target.X1 - Target.X0, M.TargetHeight = Target.Y1 - Target.Y0;
     M.X0 = A.X0, M.Y0 = A.Y0, M.Width = A.X1 - A.X0, M.Height = A.Y1 - A.Y0;
     if (M.Width > 0 && M.Height > 0) {
         M.Stride = vcairo::cairo_format_stride_for_width(CAIRO_FORMAT_A8, M.Width);
@@ -758,11 +778,12 @@ TClipMask* BuildClipMask(TClipMasks& Masks, const TClipItem& Item, const TClipMa
 // the parent's. Null when a mask cannot be kept; the paint then clips by
 // the paths.
 const TClipMask* ChainMask(TClipMasks& Masks, const TClipItem& Shape, bool AntiAlias, double Shift,
-                           int TW, int TH) {
+                           const TRect& Target) {
     auto Find = [&](const TClipItem* I) -> TClipMask* {
         for (TClipMask& E : Masks.Entries)
             if (E.Item.get() == I && E.AntiAlias == AntiAlias && E.Shift == Shift &&
-                E.TargetWidth == TW && E.TargetHeight == TH)
+                E.TargetX0 == Target.X0 && E.TargetY0 == Target.Y0 &&
+                E.TargetWidth == Target.X1 - Target.X0 && E.TargetHeight == Target.Y1 - Target.Y0)
                 return &E;
         return nullptr;
     };
@@ -779,10 +800,10 @@ const TClipMask* ChainMask(TClipMasks& Masks, const TClipItem& Shape, bool AntiA
     }
     if (Pending.size() > 1) {
         std::vector<const TClipItem*> Apply(Pending.rbegin(), Pending.rend() - 1);
-        From = BuildClipMask(Masks, *Pending[1], From, Apply, AntiAlias, Shift, TW, TH);
+        From = BuildClipMask(Masks, *Pending[1], From, Apply, AntiAlias, Shift, Target);
         if (!From) return nullptr;
     }
-    return BuildClipMask(Masks, Shape, From, {&Shape}, AntiAlias, Shift, TW, TH);
+    return BuildClipMask(Masks, Shape, From, {&Shape}, AntiAlias, Shift, Target);
 }
 
 TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape,
@@ -790,10 +811,10 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     if (T.Width <= 0 || T.Height <= 0) return gsOk;
     if (State.Clip && State.Clip->Empty) return gsOk;
     const double Shift = State.HalfPixelCentres ? 0.0 : 0.5;
-    TRect Area{0, 0, T.Width, T.Height};
+    TRect Area = T.Plane();
     if (T.Clip) {
         const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
-        Area.Intersect({E->x1, E->y1, E->x2, E->y2});
+        Area.Intersect(TRect{E->x1, E->y1, E->x2, E->y2}.Moved(T.OX, T.OY));
     }
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
         // The chain's bounds are the intersection of its items' bounds:
@@ -819,6 +840,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         Area.Intersect(BoundsOf(Shape.Path->XY, Pad));
     }
     if (Area.Empty()) return gsOk;
+    if (TRect Out = Area; Out.Intersect(T.Bounds()), Out.Empty()) return gsOk;
 
     // An image read in place from the target's own pixels (a bitmap drawn
     // onto itself) is read from a copy made first.
@@ -862,8 +884,8 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         State.Clip->Last->Shape &&
         (State.Clip->Last->ShapeCount >= TClipMasks::MinShapes ||
          State.Clip->Last->ShapePoints >= TClipMasks::MinShapePoints)) {
-        ClipMask = ChainMask(*State.Masks, *State.Clip->Last->Shape, State.AntiAlias, Shift,
-                             T.Width, T.Height);
+        ClipMask =
+            ChainMask(*State.Masks, *State.Clip->Last->Shape, State.AntiAlias, Shift, T.Plane());
         if (ClipMask) {
             Area.Intersect({ClipMask->X0, ClipMask->Y0, ClipMask->X0 + ClipMask->Width,
                             ClipMask->Y0 + ClipMask->Height});
@@ -882,9 +904,13 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         if (!Kept.P) return gsOutOfMemory;
     }
 
+    // The pixels written: the window's part of the area.
+    TRect Out = Area;
+    Out.Intersect(T.Bounds());
+    if (Out.Empty()) return gsOk;
     const int W = Area.X1 - Area.X0;
     const bool Direct = T.Bits != nullptr;
-    const int64_t RowWidth = Direct ? W : T.Width;
+    const int64_t RowWidth = Direct ? W : T.Plane().X1 - T.Plane().X0;
     const int BandH =
         int(std::clamp<int64_t>(BandPixels / std::max<int64_t>(1, RowWidth), 1, Area.Y1 - Area.Y0));
     TImageRef Dst;
@@ -892,8 +918,16 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     // pixman has few fast paths onto 24-bit pixels: a sampled source (an
     // image, a texture or a gradient) is laid onto a 32-bit copy of the
     // band's pixels, which go back afterwards. The pixels come out the same.
-    const bool Widen = Direct && T.Format == PIXMAN_r8g8b8 &&
-                       (S->Image || (S->Brush && S->Brush->Kind != TGpBrushKind::Solid));
+    // pixman steps a gradient along each row from the row's first pixel:
+    // a window that starts within the area's rows is laid the same way,
+    // on a copy of the whole rows, so its pixels come out as on the plane.
+    const bool Spread = Direct && Out.X0 != Area.X0 && S->Brush &&
+                        S->Brush->Kind == TGpBrushKind::LineGradient;
+    const bool Widen = (Direct && T.Format == PIXMAN_r8g8b8 &&
+                        (S->Image || (S->Brush && S->Brush->Kind != TGpBrushKind::Solid))) ||
+                       Spread;
+    // The columns laid on a copy.
+    const int SX0 = Spread ? Area.X0 : Out.X0, SW = Spread ? W : Out.X1 - Out.X0;
     // A solid colour laid over 24- or 32-bit pixels is blended here.
     const bool Blend = Direct && !Copy && BlendsDirectly(T.Format) && !S->Image &&
                        (!S->Brush || S->Brush->Kind == TGpBrushKind::Solid);
@@ -918,6 +952,12 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     }
     for (int Y0 = Area.Y0; Y0 < Area.Y1; Y0 += BandH) {
         const int H = std::min(BandH, Area.Y1 - Y0);
+        // The band's rows within the window, and the mask pixel of the
+        // first one written.
+        const int RY0 = std::max(Y0, Out.Y0), RY1 = std::min(Y0 + H, Out.Y1);
+        if (RY1 <= RY0) continue;
+        const int OW = Out.X1 - Out.X0, RH = RY1 - RY0;
+        const int MX = Out.X0 - Area.X0, MY = RY0 - Y0;
         cairo_surface_t* Surface = RenderMask(State, Shape, Area.X0, Y0, W, H, Shift, Kept.P != nullptr);
         if (!Surface) return gsOutOfMemory;
         uint8_t* MaskBits = vcairo::cairo_image_surface_get_data(Surface);
@@ -933,42 +973,62 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             pixman_image_composite32(PIXMAN_OP_IN, Kept.P, nullptr, Mask, Area.X0 - ClipMask->X0,
                                      Y0 - ClipMask->Y0, 0, 0, 0, 0, W, H);
         if (Widen) {
-            for (int Y = 0; Y < H; ++Y) {
-                const uint8_t* In =
-                    T.Bits + size_t(Y0 + Y) * size_t(T.Stride) + size_t(Area.X0) * 3;
-                uint32_t* Out = Rows.data() + size_t(Y) * size_t(W);
-                for (int X = 0; X < W; ++X, In += 3)
-                    Out[X] = 0xFF000000u | uint32_t(In[0]) | uint32_t(In[1]) << 8 |
-                             uint32_t(In[2]) << 16;
+            // The window's pixels of the rows, at their columns of the copy
+            // (the rest of it stays as it is: only the window goes back).
+            const int Bpp = T.Format == PIXMAN_r8g8b8 ? 3 : 4;
+            const size_t At = size_t(Out.X0 - SX0);
+            for (int Y = 0; Y < RH; ++Y) {
+                const uint8_t* In = T.Bits + size_t(RY0 - T.OY + Y) * size_t(T.Stride) +
+                                    size_t(Out.X0 - T.OX) * size_t(Bpp);
+                uint32_t* Row = Rows.data() + size_t(Y) * size_t(SW) + At;
+                for (int X = 0; X < OW; ++X, In += Bpp) {
+                    if (Bpp == 4) {
+                        std::memcpy(&Row[X], In, 4);
+                        if (T.Format == PIXMAN_x8r8g8b8) Row[X] |= 0xFF000000u;
+                    } else {
+                        Row[X] = 0xFF000000u | uint32_t(In[0]) | uint32_t(In[1]) << 8 |
+                                 uint32_t(In[2]) << 16;
+                    }
+                }
             }
             pixman_image_t* Band =
-                pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, Rows.data(), W * 4);
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, RH, Rows.data(), SW * 4);
             if (Band) {
-                Composite(Src.P, Mask, Band, Copy, Area.X0, Y0, 0, 0, W, H);
+                Composite(Src.P, Mask, Band, Copy, SX0, RY0, 0, 0, SW, RH, SX0 - Area.X0, MY);
                 pixman_image_unref(Band);
             }
-            for (int Y = 0; Y < H; ++Y) {
-                uint8_t* Out = T.Bits + size_t(Y0 + Y) * size_t(T.Stride) + size_t(Area.X0) * 3;
-                const uint32_t* In = Rows.data() + size_t(Y) * size_t(W);
-                for (int X = 0; X < W; ++X, Out += 3) {
-                    Out[0] = uint8_t(In[X]);
-                    Out[1] = uint8_t(In[X] >> 8);
-                    Out[2] = uint8_t(In[X] >> 16);
+            for (int Y = 0; Y < RH; ++Y) {
+                uint8_t* Row = T.Bits + size_t(RY0 - T.OY + Y) * size_t(T.Stride) +
+                               size_t(Out.X0 - T.OX) * size_t(Bpp);
+                const uint32_t* In = Rows.data() + size_t(Y) * size_t(SW) + At;
+                for (int X = 0; X < OW; ++X, Row += Bpp) {
+                    if (Bpp == 4) {
+                        std::memcpy(Row, &In[X], 4);
+                        continue;
+                    }
+                    Row[0] = uint8_t(In[X]);
+                    Row[1] = uint8_t(In[X] >> 8);
+                    Row[2] = uint8_t(In[X] >> 16);
                 }
             }
         } else if (Blend) {
-            BlendSolidMask(T, Colour, MaskBits, MaskStride, Area.X0, Y0, W, H);
+            BlendSolidMask(T, Colour, MaskBits + size_t(MY) * size_t(MaskStride) + size_t(MX),
+                           MaskStride, Out.X0 - T.OX, RY0 - T.OY, OW, RH);
         } else if (Direct) {
-            Composite(Src.P, Mask, Dst.P, Copy, Area.X0, Y0, Area.X0, Y0, W, H);
+            Composite(Src.P, Mask, Dst.P, Copy, Out.X0, RY0, Out.X0 - T.OX, RY0 - T.OY, OW, RH, MX,
+                      MY);
         } else {
-            for (int Y = 0; Y < H; ++Y) T.Read(Y0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
+            const int Row0 = RY0 - T.OY;
+            for (int Y = 0; Y < RH; ++Y)
+                T.Read(Row0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
             pixman_image_t* Band =
-                pixman_image_create_bits(PIXMAN_a8r8g8b8, T.Width, H, Rows.data(), T.Width * 4);
+                pixman_image_create_bits(PIXMAN_a8r8g8b8, T.Width, RH, Rows.data(), T.Width * 4);
             if (Band) {
-                Composite(Src.P, Mask, Band, Copy, Area.X0, Y0, Area.X0, 0, W, H);
+                Composite(Src.P, Mask, Band, Copy, Out.X0, RY0, Out.X0 - T.OX, 0, OW, RH, MX, MY);
                 pixman_image_unref(Band);
             }
-            for (int Y = 0; Y < H; ++Y) T.Write(Y0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
+            for (int Y = 0; Y < RH; ++Y)
+                T.Write(Row0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
         }
         pixman_image_unref(Mask);
         vcairo::cairo_surface_destroy(Surface);
@@ -1023,9 +1083,9 @@ struct TClipEdges {
     }
 };
 
-// The edges of Chain's clip rectangle on a Width x Height target; false
-// when they are not finite or cannot be rasterised.
-bool MakeClipEdges(const TClipItem& Chain, bool AntiAlias, double Shift, int Width, int Height,
+// The edges of Chain's clip rectangle on a target holding the device pixels
+// Target; false when they are not finite or cannot be rasterised.
+bool MakeClipEdges(const TClipItem& Chain, bool AntiAlias, double Shift, const TRect& Target,
                    TClipEdges& Out) {
     Out = TClipEdges{};
     if (!std::isfinite(Chain.RL) || !std::isfinite(Chain.RT) || !std::isfinite(Chain.RR) ||
@@ -1035,16 +1095,17 @@ bool MakeClipEdges(const TClipItem& Chain, bool AntiAlias, double Shift, int Wid
     // moved to just outside, where cairo's fixed point holds it.
     double PL = Chain.RL + Shift, PT = Chain.RT + Shift;
     double PR = Chain.RR + Shift, PB = Chain.RB + Shift;
-    const bool CutL = PL > -1, CutT = PT > -1, CutR = PR < Width + 1, CutB = PB < Height + 1;
-    if (!CutL) PL = -1;
-    if (!CutT) PT = -1;
-    if (!CutR) PR = Width + 1;
-    if (!CutB) PB = Height + 1;
+    const bool CutL = PL > Target.X0 - 1, CutT = PT > Target.Y0 - 1;
+    const bool CutR = PR < Target.X1 + 1, CutB = PB < Target.Y1 + 1;
+    if (!CutL) PL = Target.X0 - 1;
+    if (!CutT) PT = Target.Y0 - 1;
+    if (!CutR) PR = Target.X1 + 1;
+    if (!CutB) PB = Target.Y1 + 1;
     if (!(PR > PL && PB > PT)) return true;  // reaches no pixel
     Out.C0 = int(std::floor(PL)), Out.C1 = int(std::ceil(PR)) - 1;
     Out.R0 = int(std::floor(PT)), Out.R1 = int(std::ceil(PB)) - 1;
     Out.Reach = {Out.C0, Out.R0, Out.C1 + 1, Out.R1 + 1};
-    Out.Reach.Intersect({0, 0, Width, Height});
+    Out.Reach.Intersect(Target);
     if (Out.Reach.Empty()) return true;
     // Window column 0 is column C0 and its last column C1 (row alike): each
     // edge lands where a paint whose area starts at its column puts it.
@@ -1221,10 +1282,10 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         return gsNotImplemented;
     if (State.Clip && State.Clip->Empty) return gsOk;
     const double Shift = State.HalfPixelCentres ? 0.0 : 0.5;
-    TRect Bounds{0, 0, T.Width, T.Height};
+    TRect Bounds = T.Plane();
     if (T.Clip) {
         const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
-        Bounds.Intersect({E->x1, E->y1, E->x2, E->y2});
+        Bounds.Intersect(TRect{E->x1, E->y1, E->x2, E->y2}.Moved(T.OX, T.OY));
     }
     TClipEdges Edges;
     bool Cut = false;  // the clip's edges cut pixels: masks take Edges
@@ -1241,12 +1302,13 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
             // Shapes only: no rectangle to keep to.
         } else if (!(Chain.RR > Chain.RL && Chain.RB > Chain.RT)) {
             return gsOk;
-        } else if (TGpPixelBox Box; ClipRectPixels(Chain.RL, Chain.RT, Chain.RR, Chain.RB, Shift,
-                                                   T.Width, T.Height, Box)) {
-            Bounds.Intersect({Box.X0, Box.Y0, Box.X1, Box.Y1});
+        } else if (TGpPixelBox Box; ClipRectPixels(Chain.RL - Bounds.X0, Chain.RT - Bounds.Y0,
+                                                   Chain.RR - Bounds.X0, Chain.RB - Bounds.Y0,
+                                                   Shift, Bounds.X1 - Bounds.X0,
+                                                   Bounds.Y1 - Bounds.Y0, Box)) {
+            Bounds.Intersect(TRect{Box.X0, Box.Y0, Box.X1, Box.Y1}.Moved(Bounds.X0, Bounds.Y0));
         } else {
-            if (!ClipEdges ||
-                !MakeClipEdges(Chain, State.AntiAlias, Shift, T.Width, T.Height, Edges))
+            if (!ClipEdges || !MakeClipEdges(Chain, State.AntiAlias, Shift, T.Plane(), Edges))
                 return gsNotImplemented;
             Cut = true;
             Bounds.Intersect(Edges.Reach);
@@ -1304,15 +1366,23 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
             ApplyDeviceClip(T, Part.data(), Stride, Area.X0, Area.Y0, W, H);
             From = Part.data();
         }
+        // Only the window's part is written.
+        TRect Out = Area;
+        Out.Intersect(T.Bounds());
+        if (Out.Empty()) continue;
         if (Direct) {
-            BlendSolidMask(T, Colour, From, Stride, Area.X0, Area.Y0, W, H);
+            BlendSolidMask(T, Colour,
+                           From + size_t(Out.Y0 - Area.Y0) * size_t(Stride) + size_t(Out.X0 - Area.X0),
+                           Stride, Out.X0 - T.OX, Out.Y0 - T.OY, Out.X1 - Out.X0, Out.Y1 - Out.Y0);
             continue;
         }
         TImageRef M;
         M.P = pixman_image_create_bits(
             PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(From)), Stride);
         if (!M.P) return gsOutOfMemory;
-        Composite(Src.P, M.P, Dst.P, State.SourceCopy, Area.X0, Area.Y0, Area.X0, Area.Y0, W, H);
+        Composite(Src.P, M.P, Dst.P, State.SourceCopy, Out.X0, Out.Y0, Out.X0 - T.OX,
+                  Out.Y0 - T.OY, Out.X1 - Out.X0, Out.Y1 - Out.Y0, Out.X0 - Area.X0,
+                  Out.Y0 - Area.Y0);
     }
     return gsOk;
 }
@@ -1419,9 +1489,24 @@ public:
         Width = FBitmap->Width, Height = FBitmap->Height;
         return true;
     }
+    bool PlaneSize(int& Width, int& Height) override {
+        if (!Size(Width, Height)) return false;
+        if (FPlaneW >= 0) Width = FPlaneW, Height = FPlaneH;
+        return true;
+    }
+    bool SetWindow(int X, int Y, int PlaneWidth, int PlaneHeight) override {
+        int W = 0, H = 0;
+        if (!Size(W, H) || X < 0 || Y < 0 || int64_t(X) + W > PlaneWidth ||
+            int64_t(Y) + H > PlaneHeight || PlaneWidth > int(CoordLimit) ||
+            PlaneHeight > int(CoordLimit))
+            return false;
+        FOX = X, FOY = Y, FPlaneW = PlaneWidth, FPlaneH = PlaneHeight;
+        return true;
+    }
+    // Drawing is worked out over the whole plane.
     bool ClipBox(int& X0, int& Y0, int& X1, int& Y1) override {
         X0 = Y0 = 0;
-        return Size(X1, Y1);
+        return PlaneSize(X1, Y1);
     }
     TGPStatus Paint(const TGpDrawState& State, const TDevicePath& Path, const TGpStroke* Stroke,
                     const TGpSource& Source) override {
@@ -1454,6 +1539,8 @@ private:
     void Describe(TPixels& P) {
         GpBitmap& B = *FBitmap;
         P.Width = B.Width, P.Height = B.Height;
+        P.OX = FOX, P.OY = FOY;
+        P.PlaneWidth = FPlaneW, P.PlaneHeight = FPlaneH;
         const bool Aligned = B.Stride > 0 && B.Stride % 4 == 0 && B.Stride <= INT32_MAX &&
                              reinterpret_cast<uintptr_t>(B.Scan0) % 4 == 0;
         if (Aligned && B.Format == PixelFormat24bppRGB)
@@ -1473,6 +1560,9 @@ private:
         }
     }
     GpBitmap* FBitmap;
+    // The window of the plane the bitmap holds (no plane: the bitmap is
+    // the plane).
+    int FOX = 0, FOY = 0, FPlaneW = -1, FPlaneH = -1;
 };
 
 }  // namespace

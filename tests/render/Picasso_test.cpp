@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -1037,16 +1038,24 @@ TEST(Picasso, KnockoutObjectLayers) {
     EXPECT_NE(Page.At(125, 150), 0u) << "outside the clip";
 }
 
-// A blended object on a layer of its own box composes to the very pixels a
-// page-sized layer gives, whatever the mode and however the object's edges
-// fall on pixels; the box's pixels come back clear for the next object,
-// and only one boxed layer is in use at a time.
+// A blended object or group on a layer of its own box composes to the very
+// pixels a page-sized layer gives, whatever the mode and however the box's
+// edges fall on pixels, the page's edges included; boxed layers nest, each
+// composed onto the one beneath at its own place, and a soft-mask layer
+// within one lies where a page-sized one would.
 TEST(Picasso, BoxedBlendLayersMatchPageLayers) {
     RegisterTestModules();
     struct TObject {
         TPDFBlendMode Mode;
         uint32_t Colour;
         double X0, Y0, X1, Y1;
+        // Drawn on the object's layer after its own fill, each on a layer
+        // of its own: the object is a group.
+        std::vector<TObject> Inside = {};
+        // The fill is laid on through a soft mask over its box.
+        bool Masked = false;
+        // The box holds no pixel of the page: no boxed layer is made.
+        bool OffPage = false;
     };
     const std::vector<std::vector<TObject>> Cases = {
         {{bmMultiply, kRed, 20.3, 30.6, 120.2, 90.7}},
@@ -1056,8 +1065,94 @@ TEST(Picasso, BoxedBlendLayersMatchPageLayers) {
         // the layer for the second.
         {{bmDarken, kRed, 10.25, 10.75, 90.5, 60.25},
          {bmExclusion, kBlue, 40.1, 20.9, 130.7, 110.3}},
+        // Groups within groups, three deep, then a sibling.
+        {{bmMultiply,
+          kGreen,
+          20.5,
+          20.25,
+          180.5,
+          160.75,
+          {{bmScreen,
+            kRed,
+            40.5,
+            30.2,
+            120.7,
+            100.3,
+            {{bmDifference, kBlue, 60.1, 50.6, 90.3, 80.8}}},
+           {bmLighten, kBlue, 100.2, 110.4, 170.6, 150.1}}}},
+        // A child reaching out of its group's box.
+        {{bmHardLight,
+          kBlue,
+          50.3,
+          50.6,
+          120.4,
+          120.2,
+          {{bmDarken, kRed, 100.3, 100.6, 170, 175}}}},
+        // Boxes at the page's edges and corners.
+        {{bmMultiply, kRed, 0, 0, 37.5, 41.2},
+         {bmScreen, kBlue, 163.4, 170, 200, 200},
+         {bmOverlay, kGreen, 0, 150, 60, 200, {{bmDifference, kRed, 0, 180.5, 20.5, 200}}}},
+        // Boxes partly off the page.
+        {{bmMultiply, kGreen, -30.5, 60, 25.3, 90.1},
+         {bmDifference, kRed, 180.2, -20, 230, 15.5},
+         {bmColorBurn, kBlue, -10, -10, 50.5, 50.5, {{bmScreen, kRed, -5, -5, 10.5, 10.5}}},
+         {bmExclusion, kRed, 150, 170, 260, 260, {{bmDarken, kGreen, 190.5, 185.5, 240, 240}}}},
+        // Boxes of one pixel, alone and in a group.
+        {{bmMultiply, kRed, 70, 70, 71, 71},
+         {bmDifference, kBlue, 0, 0, 1, 1},
+         {bmScreen, kGreen, 199, 199, 200, 200},
+         {bmMultiply, kBlue, 80, 80, 130, 130, {{bmExclusion, kRed, 99.5, 99.5, 100.5, 100.5}}}},
+        // Empty boxes: on the page, and in a group; wholly off the page.
+        {{bmScreen, kRed, 60, 60, 60, 60},
+         {bmMultiply, kGreen, 30, 30, 90, 90, {{bmDifference, kBlue, 50, 50, 50, 50}}},
+         {bmDifference, kBlue, -50, -40, -10, -5, {}, false, true}},
+        // Soft-masked fills within groups and on their own.
+        {{bmMultiply,
+          kGreen,
+          30.5,
+          30.5,
+          170.5,
+          170.5,
+          {{bmNormal, kRed, 50.5, 40.5, 150.25, 150.75, {}, true}}},
+         {bmScreen, kBlue, 120.5, 10.5, 190.5, 60.5, {}, true}},
     };
-    auto Draw = [](const std::vector<TObject>& Objects, bool Boxed) {
+    std::function<void(TPDFPicasso&, TBitmapPage&, const TObject&, bool)> Draw =
+        [&Draw](TPDFPicasso& P, TBitmapPage& Page, const TObject& O, bool Boxed) {
+            bool Layer = false;
+            if (Boxed) {
+                Layer = P.BeginBoxedLayer(200, 200, O.X0, O.Y0, O.X1, O.Y1, !O.Inside.empty());
+                EXPECT_EQ(Layer, !O.OffPage);
+            }
+            if (!Layer) {
+                EXPECT_TRUE(P.BeginBlendLayer(200, 200));
+            }
+            // The mask's box within the page; a boxed soft-mask layer starts
+            // at its corner.
+            const RECT Box{std::clamp(LONG(std::floor(O.X0)), LONG(0), LONG(200)),
+                           std::clamp(LONG(std::floor(O.Y0)), LONG(0), LONG(200)),
+                           std::clamp(LONG(std::ceil(O.X1)), LONG(0), LONG(200)),
+                           std::clamp(LONG(std::ceil(O.Y1)), LONG(0), LONG(200))};
+            if (O.Masked) {
+                EXPECT_TRUE(Boxed ? P.BeginMaskLayer(200, 200, Box.left, Box.top)
+                                  : P.BeginMaskLayer(200, 200));
+            }
+            P.SetFillColor(O.Colour);
+            P.SetFillAlpha(0.75);
+            vpltest::RectPath(P, O.X0, O.Y0, O.X1, O.Y1);
+            P.FillPath();
+            if (O.Masked) {
+                // A ramp across the box, and down it.
+                std::vector<uint8_t> Mask;
+                for (LONG Y = Box.top; Y < Box.bottom; ++Y)
+                    for (LONG X = Box.left; X < Box.right; ++X)
+                        Mask.push_back(uint8_t((X - Box.left + Y - Box.top) * 255 /
+                                               (Box.right - Box.left + Box.bottom - Box.top)));
+                P.EndMaskLayer(Mask, Box, 0);
+            }
+            for (const TObject& I : O.Inside) Draw(P, Page, I, Boxed);
+            P.EndBlendLayer(O.Mode, 1, &Page.BM, 0.75, O.X0, O.Y0, O.X1, O.Y1);
+        };
+    auto DrawPage = [&Draw](const std::vector<TObject>& Objects, bool Boxed) {
         TBitmapPage Page;
         TPDFPicasso P;
         P.SetCurrentXForm(IdentityXForm);
@@ -1069,24 +1164,13 @@ TEST(Picasso, BoxedBlendLayersMatchPageLayers) {
         P.SetFillMode(pfWinding);
         vpltest::RectPath(P, 0, 0, 100, 200);
         P.FillPath();
-        for (const TObject& O : Objects) {
-            if (Boxed) {
-                EXPECT_TRUE(P.BeginBoxedLayer(200, 200, O.X0, O.Y0, O.X1, O.Y1));
-                EXPECT_FALSE(P.BeginBoxedLayer(200, 200, 0, 0, 10, 10)) << "one at a time";
-            } else {
-                EXPECT_TRUE(P.BeginBlendLayer(200, 200));
-            }
-            P.SetFillColor(O.Colour);
-            P.SetFillAlpha(0.75);
-            vpltest::RectPath(P, O.X0, O.Y0, O.X1, O.Y1);
-            P.FillPath();
-            P.EndBlendLayer(O.Mode, 1, &Page.BM, 0.75, O.X0, O.Y0, O.X1, O.Y1);
-        }
+        for (const TObject& O : Objects) Draw(P, Page, O, Boxed);
+        EXPECT_EQ(P.MaskLayerCount(), 0);
         return Page.Bytes();
     };
     for (size_t I = 0; I < Cases.size(); ++I) {
         SCOPED_TRACE(I);
-        const std::string Page = Draw(Cases[I], false), Box = Draw(Cases[I], true);
+        const std::string Page = DrawPage(Cases[I], false), Box = DrawPage(Cases[I], true);
         EXPECT_TRUE(Page == Box);
         EXPECT_NE(Box, TBitmapPage().Bytes());
     }
