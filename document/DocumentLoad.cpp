@@ -278,9 +278,13 @@ const std::vector<bool>& TPDFDocument::NamedObjNums() {
             constexpr int64_t kReach = int64_t{1} << 20;
             const auto limit = static_cast<size_t>(std::min<int64_t>(
                 int64_t{std::max(FHighestObjNum, RawMaxObjNum())} + kReach, kMaxXRefRows));
-            FNamedObjNums.assign(limit + 1, false);
+            // Sized by the highest number named, not by the reach: a
+            // number past the end is one no reference names.
             TVPLRawAnalyser::ScanReferences(TPDFMemorySource(FSource), [&](int32_t Num) {
-                if (static_cast<size_t>(Num) <= limit) FNamedObjNums[static_cast<size_t>(Num)] = true;
+                const auto N = static_cast<size_t>(Num);
+                if (N > limit) return;
+                if (N >= FNamedObjNums.size()) FNamedObjNums.resize(N + 1, false);
+                FNamedObjNums[N] = true;
             });
         }
     }
