@@ -176,6 +176,9 @@ bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
         if (Encrypted && I != EncryptNum && Reader.IsCompact(I) && !ObjAs<TPDFStream>(O))
             Info.CryptObject(O, I, Gen);
         Writer.AddObject(I, Gen, O->Output());
+        // A stream read for the copy is done with once written: its data
+        // is not held until the scratch structure is replaced.
+        if (ObjAs<TPDFStream>(O) && O->Owner() == Scratch.get()) Scratch->RemoveObject(O);
     }
     ProgressDone();
     Reader.FixTrailer();

@@ -25,7 +25,7 @@ direct_measure_build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVPL_BENCH=ON \
         -DVPL_SANITIZE=OFF -DVPL_TESTS=OFF -DCMAKE_UNITY_BUILD=ON \
         -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-    if ! cmake --build "$BUILD" --target bench_direct_access -- -j4 >/dev/null 2>&1; then
+    if ! cmake --build "$BUILD" --target bench_direct_access -- -j2 >/dev/null 2>&1; then
         echo "bench_direct_access does not build" >&2
         exit 1
     fi
@@ -33,6 +33,7 @@ direct_measure_build() {
 }
 
 direct_measure() {
+    [ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed (tools/deps)" >&2; exit 1; }
     WORK=$(mktemp -d)
     trap 'rm -rf "$WORK"' EXIT
     local large="$WORK/large-$PAGES.pdf"
@@ -47,24 +48,33 @@ direct_measure() {
     # peak resident size; the time is the wall clock from start to exit.
     python3 - "$OURS" "$WORK" "$TIMEOUT" "$WORK/files.txt" "$WORK/ops.txt" "${WANTED:-}" \
         "$PEER" "${STARTUP:-}" <<'PY'
-import os, subprocess, sys, threading, time
+import os, subprocess, sys, time
 
 ours, work, timeout, listing, table, wanted, peer_name, startup = sys.argv[1:9]
 timeout = float(timeout)
 names = {"ours": ours, "out": os.path.join(work, "out.pdf"),
          "png": os.path.join(work, "out.png"), "txt": os.path.join(work, "out.txt")}
 
+rss_file = os.path.join(work, "rss.txt")
+
 def run(argv):
     """(seconds, peak MB, exit status) of one process."""
+    # The peak comes from /usr/bin/time: a process keeps the peak of the
+    # process it was forked from, and this one holds the interpreter. The
+    # time limit is timeout's, so the program itself is stopped.
+    if os.path.exists(rss_file):
+        os.remove(rss_file)
     t0 = time.perf_counter()
-    p = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    timer = threading.Timer(timeout, p.kill)
-    timer.start()
-    _, status, usage = os.wait4(p.pid, 0)
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", rss_file,
+                          "timeout", "--kill-after=5", str(timeout)] + argv,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    status = p.wait()
     t = time.perf_counter() - t0
-    timer.cancel()
-    p.returncode = 0  # reaped above
-    return t, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
+    try:
+        peak = int(open(rss_file).read().split()[-1]) / 1024.0
+    except (OSError, ValueError, IndexError):
+        peak = 0.0
+    return t, peak, status
 
 def peer_ok(code):
     # qpdf exits 3 when it warned but did the work.

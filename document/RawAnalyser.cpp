@@ -147,8 +147,34 @@ bool MatchReference(std::string_view D, size_t P, size_t& NumBegin, size_t& NumE
 
 }  // namespace
 
+namespace {
+
+// The references whose "R" lies in [Begin, End) of D; D holds the window
+// each one needs on either side wherever the data has it.
+void ScanReferenceRange(std::string_view D, size_t Begin, size_t End,
+                        const std::function<void(int32_t Num)>& Found) {
+    for (size_t p = Begin; p < End;) {
+        const void* hit = std::memchr(D.data() + p, 'R', End - p);
+        if (!hit) break;
+        const size_t P = static_cast<size_t>(static_cast<const char*>(hit) - D.data());
+        p = P + 1;
+        size_t nb, ne;
+        if (!MatchReference(D, P, nb, ne)) continue;
+        const int32_t num = bytescan::ToInt32Def(D.substr(nb, ne - nb), 0);
+        if (num > 0) Found(num);
+    }
+}
+
+}  // namespace
+
 void TVPLRawAnalyser::ScanReferences(const TPDFByteSource& Source,
                                      const std::function<void(int32_t Num)>& Found) {
+    // Bytes held in memory are scanned where they lie: copying them block
+    // by block would cost a block of memory and a pass over the file.
+    if (const std::string_view* Whole = Source.Memory()) {
+        ScanReferenceRange(*Whole, 0, Whole->size(), Found);
+        return;
+    }
     const int64_t size = Source.Size();
     std::string buf;
     for (int64_t base = 0; base < size; base += kScanBlock) {
@@ -156,17 +182,8 @@ void TVPLRawAnalyser::ScanReferences(const TPDFByteSource& Source,
         Source.ReadAt(from, base - from + kScanBlock + 1, buf);
         const std::string_view d(buf);
         const size_t begin = static_cast<size_t>(base - from);
-        const size_t end = std::min(d.size(), begin + static_cast<size_t>(kScanBlock));
-        for (size_t p = begin; p < end;) {
-            const void* hit = std::memchr(d.data() + p, 'R', end - p);
-            if (!hit) break;
-            const size_t P = static_cast<size_t>(static_cast<const char*>(hit) - d.data());
-            p = P + 1;
-            size_t nb, ne;
-            if (!MatchReference(d, P, nb, ne)) continue;
-            const int32_t num = bytescan::ToInt32Def(d.substr(nb, ne - nb), 0);
-            if (num > 0) Found(num);
-        }
+        ScanReferenceRange(d, begin, std::min(d.size(), begin + static_cast<size_t>(kScanBlock)),
+                           Found);
         if (static_cast<int64_t>(buf.size()) < base - from + kScanBlock) break;
     }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "document/ByteSource.h"
+
 namespace velmo {
 namespace {
 
@@ -68,6 +72,57 @@ TEST(RawAnalyser, DuplicatesStayInFileOrder) {
     a.LoadFromStream("x\n5 0 obj 1 endobj\n5 0 obj 2 endobj\n");
     ASSERT_EQ(a.ObjectCount(), 2);
     EXPECT_LT(a.GetLocation(0), a.GetLocation(1));
+}
+
+// The same bytes read a block at a time, as a file is: the source holds no
+// memory to scan in place.
+class TBlockSource : public TPDFByteSource {
+public:
+    explicit TBlockSource(std::string_view Data) : FMemory(Data) {}
+    int64_t Size() const override { return FMemory.Size(); }
+    void ReadAt(int64_t Pos, int64_t Count, std::string& Out) const override {
+        FMemory.ReadAt(Pos, Count, Out);
+    }
+
+private:
+    TPDFMemorySource FMemory;
+};
+
+std::vector<int32_t> References(const TPDFByteSource& Source) {
+    std::vector<int32_t> Found;
+    TVPLRawAnalyser::ScanReferences(Source, [&](int32_t Num) { Found.push_back(Num); });
+    return Found;
+}
+
+TEST(RawAnalyser, ReferencesFoundAlikeInMemoryAndReadInBlocks) {
+    // The scan reads a file a mebibyte at a time; bytes held in memory are
+    // scanned whole. Both find the same references, across a block's end
+    // and at the data's.
+    const size_t Block = size_t{1} << 20;
+    auto At = [](size_t Offset, std::string_view Text) {
+        std::string D(Offset, ' ');
+        D += Text;
+        return D;
+    };
+    struct Case {
+        const char* Name;
+        std::string Data;
+        std::vector<int32_t> Expected;
+    } Cases[] = {
+        {"plain", "<< /A 12 0 R /B [3 1 R] >>", {12, 3}},
+        {"R last in the data", " 7 0 R", {7}},
+        {"R before a letter", " 7 0 Rx 8 0 R/", {8}},
+        {"object number zero", " 0 0 R 4 0 R", {4}},
+        {"number before the block's end, R after it", At(Block - 4, "21 0 R "), {21}},
+        {"R the block's last byte", At(Block - 7, " 22 0 R "), {22}},
+        {"R the block's last byte, a letter after", At(Block - 7, " 23 0 Rx"), {}},
+        {"R the next block's first byte", At(Block - 6, " 24 0 R\n"), {24}},
+        {"spaces beyond the window", " 26" + std::string(46, ' ') + "0 R", {}},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(References(TPDFMemorySource(C.Data)), C.Expected) << C.Name;
+        EXPECT_EQ(References(TBlockSource(C.Data)), C.Expected) << C.Name;
+    }
 }
 
 TEST(RawAnalyser, Trailer) {
