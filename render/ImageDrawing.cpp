@@ -35,6 +35,8 @@ void Prepare(TPDFImageDecoder& Dec, TPDFRenderer& R, TPDFImageDrawMode Use,
     Dec.FDecodeMode = ModeFor(Use);
     Dec.FIsImageExtraction = Use == idmList;
     Dec.FRenderToEPS = Use == idmWriteEPS;
+    // The caller may ask for embedded ICC profiles to be left unapplied.
+    Dec.IgnoreICCProfiles = R.GDIPlusSettings().IgnoreICCProfiles;
     // Streams of a file read in place stay enciphered until they are used.
     Dec.FOnDecrypt = R.OnDecrypt;
     Dec.FOnEncrypt = R.OnEncrypt;

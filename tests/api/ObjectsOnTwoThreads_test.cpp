@@ -282,5 +282,22 @@ TEST(ObjectsOnTwoThreads, TheDocumentsUseWhatTheyAreMadeToUse) {
     EXPECT_TRUE(WithProfile.Bytes() != WithoutProfile.Bytes());
 }
 
+// The render option that leaves embedded ICC profiles unapplied reaches the
+// images: the grey image with its profile then draws as the same samples
+// without one.
+TEST(RenderOptions, IgnoringProfilesDrawsTheSamplesWithoutThem) {
+    TVelmoPDF Ignoring, NoProfiles, Applying;
+    ASSERT_EQ(Ignoring.LoadFromString(PatternsAndProfilesPdf(), u""), 1);
+    ASSERT_EQ(Applying.LoadFromString(PatternsAndProfilesPdf(), u""), 1);
+    ASSERT_EQ(NoProfiles.LoadFromString(PatternsAndProfilesPdf(false), u""), 1);
+    Ignoring.SetRenderOptions(kRenderOptionIgnoreICCProfiles, 1);
+    TMemoryStream Ignored, Plain, Applied;
+    ASSERT_EQ(Ignoring.RenderPageToStream(72, 2, kRenderBMP, Ignored), 1);
+    ASSERT_EQ(NoProfiles.RenderPageToStream(72, 2, kRenderBMP, Plain), 1);
+    ASSERT_EQ(Applying.RenderPageToStream(72, 2, kRenderBMP, Applied), 1);
+    EXPECT_TRUE(Ignored.Bytes() == Plain.Bytes());
+    EXPECT_TRUE(Applied.Bytes() != Plain.Bytes());
+}
+
 }  // namespace
 }  // namespace velmo
