@@ -641,6 +641,12 @@ std::unique_ptr<TKorbexPDFLibraryCMap> TKorbexPDFLibraryCMapParser::ParseCMap(
                 cmap.FCMapType = cmapToUnicode;
             continue;
         }
+        if (token == "/WMode") {
+            std::string_view mode = NextToken();
+            push(mode);
+            cmap.FWMode = mode == "1" ? 1 : 0;
+            continue;
+        }
         if (token == "usecmap") {
             cmap.FUseCMapName = std::string(previous.empty() ? previous : previous.substr(1));
             continue;

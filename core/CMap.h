@@ -121,6 +121,9 @@ public:
     int UseCMap() const { return FUseCMap; }
     const std::string& UseCMapName() const { return FUseCMapName; }
     bool IdentityMapping() const { return FIdentityMapping; }
+    // The writing mode the text defines ("/WMode 1 def"): 0 or 1, -1 when
+    // it defines none.
+    int WMode() const { return FWMode; }
 
     std::string FCMapName;
     bool FIdentityMapping = false;
@@ -128,6 +131,7 @@ public:
     bool FSingleByteCMap = false;
     int FUseCMap = -1;
     std::string FUseCMapName;
+    int FWMode = -1;
     int CIDCount = 0;
     int BFCount = 0;
 

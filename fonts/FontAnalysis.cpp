@@ -3,7 +3,6 @@
 // metrics, Unicode mapping, the CID machinery of composite fonts and the
 // rasterizer that draws it (an embedded program, an installed face standing
 // in for it, or the built-in Dingbats font).
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -45,27 +44,6 @@ bool NumberOf(TPDFObject* O, double& V) {
     if (N == nullptr || !std::isfinite(N->AsDouble())) return false;
     V = N->AsDouble();
     return true;
-}
-
-// The writing mode CMap text defines ("/WMode 1 def"): 1 or 0, 0 when it
-// defines none.
-int32_t EmbeddedCMapWMode(std::string_view Text) {
-    constexpr std::string_view kKey = "/WMode";
-    auto IsPDFWhiteSpace = [](char Ch) {
-        return Ch == ' ' || Ch == '\t' || Ch == '\r' || Ch == '\n' || Ch == '\f' || Ch == '\0';
-    };
-    for (size_t At = Text.find(kKey); At != std::string_view::npos;
-         At = Text.find(kKey, At + 1)) {
-        size_t P = At + kKey.size();
-        // Not a longer name that starts the same.
-        if (P < Text.size() && !IsPDFWhiteSpace(Text[P])) continue;
-        while (P < Text.size() && IsPDFWhiteSpace(Text[P])) ++P;
-        return P < Text.size() && Text[P] == '1' &&
-                       (P + 1 == Text.size() || !std::isdigit(static_cast<unsigned char>(Text[P + 1])))
-                   ? 1
-                   : 0;
-    }
-    return 0;
 }
 
 // Whether Name is one of the encodings a simple font's /Encoding or
@@ -548,8 +526,10 @@ struct TAnalysis {
                 // told by its name: the dictionary's /WMode, else the one
                 // its text defines.
                 double Mode;
-                WMode = NumberOf(Value(S->FDictionary, "WMode"), Mode) ? (Mode == 1 ? 1 : 0)
-                                                                        : EmbeddedCMapWMode(Text);
+                const TKorbexPDFLibraryCMap* Parsed = C.CMaps().CMap(CMapId);
+                WMode = NumberOf(Value(S->FDictionary, "WMode"), Mode)
+                            ? (Mode == 1 ? 1 : 0)
+                            : (Parsed && Parsed->WMode() == 1 ? 1 : 0);
             }
         }
         if (!CIDEnc.empty() && !EncodingBuiltIn) CMapId = C.CMaps().GetCMAP(CIDEnc);
