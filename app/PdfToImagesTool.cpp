@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,12 +40,11 @@ std::u16string FolderForPdf(const std::u16string& Name) {
     return Name.substr(0, Dot);
 }
 
-// Loads the PDF as the selected document and keeps its bytes in Bytes, read
-// once: every page drawer's document reads the same bytes in place. False
-// with the reason, in the program's language, when it cannot. The library
-// tries the empty password, so a file with only an owner password opens.
-bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source,
-             std::shared_ptr<const std::string>& Bytes, std::u16string& Why) {
+// Reads the PDF's bytes once: every page drawer's document reads the same
+// bytes in place. False with the reason, in the program's language, when
+// the file cannot be read.
+bool ReadPdf(const std::u16string& Source, std::shared_ptr<const std::string>& Bytes,
+             std::u16string& Why) {
     const uint32_t Attr = GetFileAttributesW(Source);
     if (Attr == INVALID_FILE_ATTRIBUTES) {
         Why = SystemErrorText(GetLastError() ? GetLastError() : ENOENT);
@@ -63,14 +63,20 @@ bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source,
         Why = u"无法读取：" + SystemErrorText(GetLastError());
         return false;
     }
-    {
-        THandleStream In(H, true);
-        const int64_t Size = In.Size();
-        std::string Read(size_t(Size > 0 ? Size : 0), '\0');
-        const int64_t Got = Read.empty() ? 0 : In.Read(Read.data(), int64_t(Read.size()));
-        Read.resize(size_t(Got > 0 ? Got : 0));
-        Bytes = std::make_shared<const std::string>(std::move(Read));
-    }
+    THandleStream In(H, true);
+    const int64_t Size = In.Size();
+    std::string Read(size_t(Size > 0 ? Size : 0), '\0');
+    const int64_t Got = Read.empty() ? 0 : In.Read(Read.data(), int64_t(Read.size()));
+    Read.resize(size_t(Got > 0 ? Got : 0));
+    Bytes = std::make_shared<const std::string>(std::move(Read));
+    return true;
+}
+
+// Loads the bytes read as the selected document of PDF. False with the
+// reason when they are no PDF the library opens. The library tries the
+// empty password, so a file with only an owner password opens.
+bool LoadPdf(TVelmoPDF& PDF, const std::shared_ptr<const std::string>& Bytes,
+             std::u16string& Why) {
     TSharedBytesStream Shared(Bytes);
     if (PDF.LoadFromStream(Shared, u"") != 0) return true;
     Why =
@@ -78,10 +84,31 @@ bool LoadPdf(TVelmoPDF& PDF, const std::u16string& Source,
     return false;
 }
 
+// A library object of its own for a page drawer, loading the same bytes on
+// a thread of its own; null when it cannot be made or does not load (no
+// memory left).
+using TDrawerObject = std::future<std::unique_ptr<TVelmoPDF>>;
+
+TDrawerObject LoadDrawerObject(std::shared_ptr<const std::string> Bytes) {
+    return std::async(std::launch::async, [Bytes = std::move(Bytes)]() {
+        std::unique_ptr<TVelmoPDF> PDF;
+        try {
+            PDF = std::make_unique<TVelmoPDF>();
+            TSharedBytesStream Shared(Bytes);
+            if (PDF->LoadFromStream(Shared, u"") == 0) PDF.reset();
+        } catch (const std::exception&) {
+            PDF.reset();
+        }
+        return PDF;
+    });
+}
+
 // How many pages are drawn at once: one per core the process may run on,
-// at most four (more gains little against the writer and the memory the
-// pages ahead take). VPL_PAGE_THREADS, when set to a number of 1 or more,
-// decides instead; 1 draws every page on the window's own thread.
+// at most eight (each drawer holds a library object of its own, some tens
+// of megabytes for a long book, and beyond eight the one thread that
+// writes the pages in order keeps up no better). VPL_PAGE_THREADS, when
+// set to a number of 1 or more, decides instead; 1 draws every page on the
+// window's own thread.
 int PageThreads() {
     if (const char* V = std::getenv("VPL_PAGE_THREADS")) {
         char* End = nullptr;
@@ -91,7 +118,7 @@ int PageThreads() {
     cpu_set_t Set;
     CPU_ZERO(&Set);
     const int Cores = sched_getaffinity(0, sizeof Set, &Set) == 0 ? CPU_COUNT(&Set) : 1;
-    return std::clamp(Cores, 1, 4);
+    return std::clamp(Cores, 1, 8);
 }
 
 // A page drawn as the bytes of its file, or the reason it could not be.
@@ -125,17 +152,20 @@ TDrawnPage DrawPage(TVelmoPDF& PDF, int32_t Page, int32_t Format) {
 // in cost: the window must be wide enough that the workers go on drawing
 // while one of them is on a slow page the writer waits for.
 // The first worker draws with the library object that loaded the document
-// already, so it starts at once; the others load the same bytes, shared,
-// while it draws.
+// already; the objects of the others began loading the same bytes, shared,
+// as soon as they were read, so every worker starts drawing at about the
+// same time.
 class TPageDrawers {
     static constexpr size_t kHeldBytes = size_t(64) << 20;
 
 public:
-    TPageDrawers(std::unique_ptr<TVelmoPDF> Loaded, std::shared_ptr<const std::string> Source,
-                 int32_t Pages, int32_t Format, int Threads)
-        : FSource(std::move(Source)), FPages(Pages), FFormat(Format), FAhead(8 * Threads) {
+    TPageDrawers(std::unique_ptr<TVelmoPDF> Loaded, std::vector<TDrawerObject> Others,
+                 int32_t Pages, int32_t Format)
+        : FPages(Pages), FFormat(Format), FAhead(8 * int32_t(Others.size() + 1)) {
         FThreads.emplace_back([this, PDF = std::move(Loaded)]() mutable { Work(std::move(PDF)); });
-        for (int I = 1; I < Threads; ++I) FThreads.emplace_back([this] { Work(nullptr); });
+        for (TDrawerObject& Other : Others)
+            FThreads.emplace_back(
+                [this, Other = std::move(Other)]() mutable { Work(Other.get()); });
     }
     ~TPageDrawers() {
         {
@@ -173,19 +203,9 @@ public:
 
 private:
     void Work(std::unique_ptr<TVelmoPDF> PDF) {
-        // The document loaded once already; a worker whose object cannot be
-        // made or does not load (no memory left) draws nothing, and its
-        // pages fail.
-        bool Loaded = PDF != nullptr;
-        if (!Loaded) {
-            try {
-                PDF = std::make_unique<TVelmoPDF>();
-                TSharedBytesStream Shared(FSource);
-                Loaded = PDF->LoadFromStream(Shared, u"") != 0;
-            } catch (const std::exception&) {
-                Loaded = false;
-            }
-        }
+        // A worker whose object could not be made or did not load (no
+        // memory left) draws nothing, and its pages fail.
+        const bool Loaded = PDF != nullptr;
         for (;;) {
             int32_t P;
             {
@@ -208,7 +228,6 @@ private:
         }
     }
 
-    const std::shared_ptr<const std::string> FSource;
     const int32_t FPages;
     const int32_t FFormat;
     const int32_t FAhead;
@@ -285,10 +304,20 @@ void TForm_main::btn5Click(TObject*) {
     lbl8->SetCaption(u"进度：正在生成图片，请稍候...");
     LetMessagesRun();
 
-    auto PDF = std::make_unique<TVelmoPDF>();
     std::shared_ptr<const std::string> Bytes;
     std::u16string Why;
-    if (!LoadPdf(*PDF, Source, Bytes, Why)) {
+    if (!ReadPdf(Source, Bytes, Why)) {
+        ShowResult(lbl8, u"进度：无法打开PDF文件：" + Source + u"（" + Why + u"）");
+        return;
+    }
+    // The other page drawers' objects load while this thread loads its own.
+    // Those a short document leaves unused are dropped with the loads they
+    // began (the job waits for them, which takes no longer than its own).
+    std::vector<TDrawerObject> Others;
+    for (int I = 1, Threads = PageThreads(); I < Threads; ++I)
+        Others.push_back(LoadDrawerObject(Bytes));
+    auto PDF = std::make_unique<TVelmoPDF>();
+    if (!LoadPdf(*PDF, Bytes, Why)) {
         ShowResult(lbl8, u"进度：无法打开PDF文件：" + Source + u"（" + Why + u"）");
         return;
     }
@@ -358,10 +387,10 @@ void TForm_main::btn5Click(TObject*) {
     // renderer's progress when this thread draws, every few hundredths of
     // a second while it waits for the drawers (which then have the loaded
     // library object: its first one draws with it).
-    const int Threads = std::min(PageThreads(), int(Pages));
+    Others.resize(std::min(Others.size(), size_t(Pages - 1)));
     std::unique_ptr<TPageDrawers> Drawers;
-    if (Threads > 1) {
-        Drawers = std::make_unique<TPageDrawers>(std::move(PDF), Bytes, Pages, Format, Threads);
+    if (!Others.empty()) {
+        Drawers = std::make_unique<TPageDrawers>(std::move(PDF), std::move(Others), Pages, Format);
     } else {
         PDF->SetRenderOptions(6, 1);
         PDF->SetOnProgressMessage(

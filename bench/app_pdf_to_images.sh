@@ -9,7 +9,7 @@
 # Without a PDF, a 310-page book is put together from papers and documents
 # of the corpus (../shared/corpus or $CORPUS_DIR) with qpdf.
 #
-# The tool draws pages on min(cores of its affinity mask, 4) threads;
+# The tool draws pages on min(cores of its affinity mask, 8) threads;
 # VPL_PAGE_THREADS=n in its environment sets the number (1: every page on
 # the window's thread, as the single-thread runs here do).
 set -euo pipefail
@@ -48,8 +48,10 @@ fi
 [ -f "$PDF" ] || { echo "no PDF at $PDF" >&2; exit 2; }
 PAGES=$(pdfinfo "$PDF" | awk '/^Pages:/ { print $2 }')
 CORES=$(nproc)
+DRAWERS=$(( CORES < 8 ? CORES : 8 ))
+# The goal: at most the one-thread time / min(cores, 4) * 1.25.
 THREADS=$(( CORES < 4 ? CORES : 4 ))
-echo "$PDF: $PAGES pages at 72 dpi; $CORES cores may be used, $THREADS drawing threads"
+echo "$PDF: $PAGES pages at 72 dpi; $CORES cores may be used, $DRAWERS drawing threads"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine skews the times)"
 
 for FMT in ${FORMATS:-JPG PNG TIFF}; do

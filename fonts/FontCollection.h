@@ -29,6 +29,8 @@
 
 namespace velmo {
 
+class TGlyphCache;
+
 // Values over intervals of 32-bit codes in which the first definition of a
 // code wins: a later interval only fills the codes no earlier one covered.
 // Adding and looking up take logarithmic time (amortised), whatever the
@@ -282,6 +284,11 @@ public:
     // glyph procedures. The image decoder sits above this library; whoever
     // makes the collection lends it.
     TPDFType3InlineImageParser FType3InlineImageParser;
+    // The device masks of this collection's glyphs, made by the first
+    // renderer that draws with it and shared by every later one: masks are
+    // keyed by the rasterizers this collection keeps, so they stay good for
+    // every page of the document.
+    std::shared_ptr<TGlyphCache> FGlyphMasks;
 
     // The current font; nil before any font was selected.
     TPDFFontCollectionData* FoundFontData() const { return FFoundFontData; }

@@ -521,8 +521,16 @@ bool TPDFRenderer::TTextShow::MaskGlyph(double GX, double GY, int32_t Resolved) 
     Key.HalfPixelCentres = MaskHalfPixel;
     std::shared_ptr<const TGlyphMask> Mask = R.FGlyphCache->Find(Key);
     if (!Mask) {
-        textshow::TGlyphMaskRecorder Rec(ToDevice, QX / 4.0 - PX, QY / 4.0 - PY);
-        Ras->RenderResolvedGlyph(GX, GY, &Rec, Mat, Resolved);
+        // The outline is taken at the origin through the linear parts of
+        // the matrices only: what the key names decides the mask, not where
+        // on which page the glyph happened to be drawn first, so pages come
+        // out the same in whatever order they are drawn.
+        TPDFXForm Linear = Mat;
+        Linear.eDx = Linear.eDy = 0;
+        gdiplus::TGpXForm LinearToDevice = ToDevice;
+        LinearToDevice.Dx = LinearToDevice.Dy = 0;
+        textshow::TGlyphMaskRecorder Rec(LinearToDevice, QX / 4.0, QY / 4.0);
+        Ras->RenderResolvedGlyph(0, 0, &Rec, Linear, Resolved);
         // A point that is not finite spoils the show's path: the outline
         // takes the path's way, so the show paints nothing.
         if (Rec.Invalid) return false;

@@ -125,6 +125,13 @@ TPDFRenderer::TPDFRenderer(TPDFFontCollectionBase* FontCollection,
     FOwnedFunnel = NewTextFunnel(FRenderServices.get());
     FFunnel = FOwnedFunnel.get();
     InitGDIPlusSettings(FGDIPlusSettings);
+    // A glyph drawn on one page is not rasterized again on the next.
+    if (TPDFFontCollection* Col = Fonts()) {
+        if (!Col->FGlyphMasks) Col->FGlyphMasks = std::make_shared<TGlyphCache>();
+        FGlyphCache = Col->FGlyphMasks;
+    } else {
+        FGlyphCache = std::make_shared<TGlyphCache>();
+    }
 }
 
 TPDFRenderer::~TPDFRenderer() {

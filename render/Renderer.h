@@ -646,8 +646,9 @@ private:
     uint32_t FTotalImageCollectionSize = 0;
     int32_t FMaxX = 0, FMaxY = 0;
     std::unique_ptr<TPDFPicasso> Picasso;
-    // Glyph masks kept for every page this renderer draws (GlyphCache.h).
-    std::shared_ptr<TGlyphCache> FGlyphCache = std::make_shared<TGlyphCache>();
+    // Glyph masks kept for every page drawn with this renderer's font
+    // collection (GlyphCache.h).
+    std::shared_ptr<TGlyphCache> FGlyphCache;
     // Entries of fonts given as direct dictionaries, for this render.
     std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> FDirectFonts;
     TPDFXForm FPageMatrix = IdentityXForm;

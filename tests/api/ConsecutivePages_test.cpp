@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/api/EmbeddedFonts.h"
 #include "tests/document/PdfBuilder.h"
 
 namespace velmo {
@@ -64,6 +67,69 @@ TEST(ConsecutivePages, EachPageAsDrawnAlone) {
         const std::string Expected = Draw(Alone, D);
         ASSERT_FALSE(Expected.empty());
         EXPECT_TRUE(Draw(Lib, D) == Expected);
+    }
+}
+
+// Three pages of a book set in one embedded TrueType font at two sizes:
+// kerned words starting at every fraction of a point, so that one glyph at
+// one size and sub-pixel phase falls on many places of every page. The
+// masks of glyphs are kept for the document's later pages; a mask made
+// from wherever a glyph happened to be drawn first differs by the rounding
+// of the larger coordinates from one made elsewhere, a level of grey at a
+// few edge pixels, and pages would then depend on which page came first.
+std::string BookPdf() {
+    vpltest::PdfBuilder B;
+    B.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    B.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    for (int P = 0; P < 3; ++P)
+        B.Obj(3 + P, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                     "<< /F1 6 0 R >> >> /Contents " +
+                         std::to_string(7 + P) + " 0 R >>");
+    vpltest::EmbeddedTrueType(B, 6, 10, 11);
+    static const char* const kWords[] = {"Compilers", "trace", "hot", "loops;", "we",
+                                         "record", "types", "and", "guard", "them."};
+    uint32_t Seed = 12345;
+    const auto Next = [&Seed](uint32_t N) {
+        Seed = Seed * 1103515245u + 12345u;
+        return (Seed >> 16) % N;
+    };
+    for (int P = 0; P < 3; ++P) {
+        std::string Text;
+        for (int L = 0; L < 60; ++L) {
+            char Start[80];
+            std::snprintf(Start, sizeof Start, "BT %.2f %.2f Td /F1 %s Tf [", 40 + Next(2000) / 100.0,
+                          770 - 12.8 * L, L % 3 ? "10.5" : "9");
+            Text += Start;
+            // Words kerned as a typesetter kerns them: every word at its own
+            // fraction of a pixel.
+            for (int W = 0; W < 9; ++W)
+                Text += "(" + std::string(kWords[Next(10)]) + " )" +
+                        std::to_string(int(Next(21)) - 10);
+            Text += "] TJ ET ";
+        }
+        B.Stream(7 + P, "", Text);
+    }
+    B.StartXRef(B.Table("/Root 1 0 R /Size 12"));
+    return B.data;
+}
+
+TEST(ConsecutivePages, GlyphsKeptFromOtherPagesDrawAsOnTheirOwn) {
+    const std::string Pdf = BookPdf();
+    std::vector<std::string> Alone;
+    for (int32_t P = 1; P <= 3; ++P) {
+        TVelmoPDF Lib;
+        ASSERT_EQ(Lib.LoadFromString(Pdf, u""), 1);
+        Alone.push_back(Draw(Lib, {P, 72, kRenderBMP}));
+        ASSERT_FALSE(Alone.back().empty());
+    }
+    for (const std::vector<int32_t>& Order : {std::vector<int32_t>{1, 2, 3}, {3, 2, 1}, {2, 3, 1}}) {
+        TVelmoPDF Lib;
+        ASSERT_EQ(Lib.LoadFromString(Pdf, u""), 1);
+        for (int32_t P : Order) {
+            SCOPED_TRACE("page " + std::to_string(P) + " of the order starting " +
+                         std::to_string(Order.front()));
+            EXPECT_TRUE(Draw(Lib, {P, 72, kRenderBMP}) == Alone[size_t(P - 1)]);
+        }
     }
 }
 

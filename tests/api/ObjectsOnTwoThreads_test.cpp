@@ -17,32 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/api/EmbeddedFonts.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
 namespace {
-
-// A simple font dictionary of a TrueType program embedded uncompressed.
-std::string EmbeddedTrueType(vpltest::PdfBuilder& B, int Font, int Descriptor, int File) {
-    const std::string Program =
-        vpltest::ReadFile(vpltest::SourceDir() / "tests/data/fonts/SerifSubset.ttf");
-    std::string Widths;
-    for (int C = 32; C <= 126; ++C) Widths += C % 3 ? "520 " : "610 ";
-    B.Obj(Font,
-          "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+SerifSubset /FirstChar 32 "
-          "/LastChar 126 /Widths [" +
-              Widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
-              std::to_string(Descriptor) + " 0 R >>");
-    B.Obj(Descriptor,
-          "<< /Type /FontDescriptor /FontName /ABCDEF+SerifSubset /Flags 32 "
-          "/FontBBox [-200 -250 1100 900] /ItalicAngle 0 /Ascent 890 /Descent -216 "
-          "/CapHeight 660 /StemV 80 /FontFile2 " +
-              std::to_string(File) + " 0 R >>");
-    B.Obj(File, "<< /Length " + std::to_string(Program.size()) + " /Length1 " +
-                    std::to_string(Program.size()) + " >>\nstream\n" + Program + "\nendstream");
-    return std::to_string(Font) + " 0 R";
-}
 
 // A grey profile with a linear tone curve: turning its samples into sRGB
 // lightens the mid-tones, so a page drawn with it differs from one drawn
@@ -124,7 +104,7 @@ std::string LettersAndMasksPdf() {
              "BT /F1 11 Tf 140 150 Td (masked) Tj /F3 12 Tf -120 -145 Td (head) Tj ET");
     B.Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.Obj(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
-    EmbeddedTrueType(B, 12, 13, 14);
+    vpltest::EmbeddedTrueType(B, 12, 13, 14);
     std::string Rgb, Alpha;
     for (int Y = 0; Y < 6; ++Y)
         for (int X = 0; X < 8; ++X) {
@@ -180,7 +160,7 @@ std::string PatternsAndProfilesPdf(bool Profile = true) {
     B.Obj(11,
           "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold /Encoding "
           "/WinAnsiEncoding >>");
-    EmbeddedTrueType(B, 12, 13, 14);
+    vpltest::EmbeddedTrueType(B, 12, 13, 14);
     B.Obj(15, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
     B.Obj(16, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.Stream(20,
