@@ -14,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -314,8 +315,13 @@ void TForm_main::btn5Click(TObject*) {
     // Those a short document leaves unused are dropped with the loads they
     // began (the job waits for them, which takes no longer than its own).
     std::vector<TDrawerObject> Others;
-    for (int I = 1, Threads = PageThreads(); I < Threads; ++I)
-        Others.push_back(LoadDrawerObject(Bytes));
+    for (int I = 1, Threads = PageThreads(); I < Threads; ++I) {
+        try {
+            Others.push_back(LoadDrawerObject(Bytes));
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: fewer drawers
+        }
+    }
     auto PDF = std::make_unique<TVelmoPDF>();
     if (!LoadPdf(*PDF, Bytes, Why)) {
         ShowResult(lbl8, u"进度：无法打开PDF文件：" + Source + u"（" + Why + u"）");
