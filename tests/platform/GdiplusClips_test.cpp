@@ -412,82 +412,45 @@ TEST_F(Gdiplus, DrawingsWithinAClipRectangleAreCutAtItsEdgesBetweenPixels) {
         const char* Name;
         std::vector<double> XY;  // pixel space: pixel (X, Y) spans X to X + 1
         std::vector<uint8_t> Types;
-        GpFillMode Fill;
-        float Pen;  // 0: filled; else stroked this wide
-        GpLineJoin Join;
-        GpLineCap Start, End;
+        GpFillMode Fill = FillModeWinding;
+        float Pen = 0;  // 0: filled; else stroked this wide
+        GpLineJoin Join = LineJoinMiter;
+        GpLineCap Start = LineCapFlat, End = LineCapFlat;
     };
     // A 24 x 20 target; the clip reaches pixels 3 to 19 across, 3 to 15
     // down, and cuts every pixel of its edges.
     const double CL = 3.8, CT = 3.75, CR = 19.25, CB = 15.2;
-    const GpLineJoin Miter = LineJoinMiter;
-    const GpLineCap Flat = LineCapFlat;
     const std::vector<TCase> Cases = {
         {"a glyph's outline over the top edge",
          {6.2, 3.3, 12.6, 3.3, 13.8, 5.0, 13.0, 8.2, 10.1, 9.4, 8.0, 10.1, 5.6, 8.6, 6.2, 3.3},
-         {S, L, B, B, B, B, B, uint8_t(B | Z)},
-         FillModeWinding,
-         0,
-         Miter,
-         Flat,
-         Flat},
+         {S, L, B, B, B, B, B, uint8_t(B | Z)}},
         {"a triangle over the left edge",
          {3.1, 6.2, 11.5, 8.3, 3.2, 12.6},
          {S, L, uint8_t(L | Z)},
-         FillModeAlternate,
-         0,
-         Miter,
-         Flat,
-         Flat},
+         FillModeAlternate},
         {"a curved figure over the right edge",
          {13.5, 5.2, 16.5, 4.8, 19.9, 6.0, 19.9, 8.7, 19.9, 11.4, 16.5, 12.1, 13.5, 11.6},
-         {S, B, B, B, B, B, uint8_t(B | Z)},
-         FillModeWinding,
-         0,
-         Miter,
-         Flat,
-         Flat},
+         {S, B, B, B, B, B, uint8_t(B | Z)}},
         {"a ring over the bottom edge",
          {6.3, 10.4, 14.6, 10.2, 14.8, 15.9, 6.1, 15.8, 8.4, 12.1, 12.5, 12.1, 12.5, 14.2, 8.4,
           14.2},
          {S, L, L, uint8_t(L | Z), S, L, L, uint8_t(L | Z)},
-         FillModeAlternate,
-         0,
-         Miter,
-         Flat,
-         Flat},
+         FillModeAlternate},
         {"a diamond over every edge",
          {3.15, 9.5, 11.5, 3.2, 19.85, 9.5, 11.5, 15.9},
-         {S, L, L, uint8_t(L | Z)},
-         FillModeWinding,
-         0,
-         Miter,
-         Flat,
-         Flat},
+         {S, L, L, uint8_t(L | Z)}},
         {"a rectangle over the top and left edges",
          {3.2, 3.1, 9.7, 3.1, 9.7, 8.4, 3.2, 8.4},
-         {S, L, L, uint8_t(L | Z)},
-         FillModeWinding,
-         0,
-         Miter,
-         Flat,
-         Flat},
+         {S, L, L, uint8_t(L | Z)}},
         {"a triangle reaching past the clip",
          {1.2, 2.1, 12, 5, 5, 14},
-         {S, L, uint8_t(L | Z)},
-         FillModeWinding,
-         0,
-         Miter,
-         Flat,
-         Flat},
+         {S, L, uint8_t(L | Z)}},
         {"a stroke with round joins over the top edge",
          {5.2, 4.6, 10.4, 4.7, 12.8, 9.5, 16.9, 4.8},
          {S, L, L, L},
          FillModeWinding,
          2.4f,
-         LineJoinRound,
-         Flat,
-         Flat},
+         LineJoinRound},
         {"a stroke with caps of its own over the right edge",
          {12.0, 12.6, 16.0, 7.5, 18.6, 11.0},
          {S, L, L},
