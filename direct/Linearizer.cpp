@@ -573,6 +573,13 @@ void TKPLLinearizer::Analyse() {
         auto* mode = ObjAs<TPDFName>(catalog->FindValueByKeyName("PageMode", true));
         useOutlines = mode && mode->Name() == "UseOutlines";
     }
+    if (catalog && (pagesRoot < 0 || !(FObjs[pagesRoot].Flags & fDict))) {
+        // The catalog's /Pages was lost to damage: a page tree of the file
+        // becomes the catalog's, as both readers mend it, and the catalog is
+        // written naming it.
+        if (const int32_t node = FReader->FindPagesNode(); node > 0 && IndexOf(node) >= 0)
+            pagesRoot = FPagesRoot = IndexOf(node);
+    }
     std::array<int32_t, 4> above{-1, -1, -1, -1};
     if (pagesRoot >= 0 && (FObjs[pagesRoot].Flags & fDict) &&
         !(FObjs[pagesRoot].Flags & (fHasKids | fTypePages))) {

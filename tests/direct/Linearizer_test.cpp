@@ -282,6 +282,36 @@ TEST(Linearizer, CatalogNamingAPageWritesThatPageAlone) {
         << page;
 }
 
+// A catalog whose /Pages entry was lost to damage (here a stray /Type name
+// shifts its keys) opens on a page tree of the file; the linearized copy
+// writes that tree, every page of it, and a catalog naming it. The table is
+// found by repair, as in the damaged file this comes from.
+TEST(Linearizer, CatalogThatLostItsPagesWritesTheFilesTree) {
+    std::string in = ClassicFile({
+        "<< /Type /Pages/Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 3 /MediaBox [0 0 300 300] /Rotate 90 >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 /CropBox [10 10 290 290] >>",
+        "<< /Type /Page /Parent 2 0 R /Rotate 0 >>",
+        "<< /Type /Page /Parent 3 0 R >>",
+        "<< /Parent 3 0 R >>",
+    });
+    const size_t startxref = in.rfind("startxref");
+    ASSERT_NE(startxref, std::string::npos);
+    in.replace(startxref + 5, 4, std::string(4, '\0'));
+    DAOpened source(in);
+    ASSERT_EQ(source->PageCount(), 3);
+    const Output o = Linearize(in);
+    ASSERT_TRUE(o.Saved);
+    EXPECT_EQ(DictValue(o.Bytes, "/N "), 3);
+    DAOpened back(o.Bytes);
+    EXPECT_EQ(back->PageCount(), 3);
+    ASSERT_NE(back->RootDict(), nullptr);
+    EXPECT_NE(ObjAs<TPDFIndRef>(back->RootDict()->FindValueByKeyName("Pages", false)), nullptr);
+    // The inherited values reached the pages below the nodes that held them.
+    const std::string pages = o.Bytes.substr(0, o.Bytes.rfind("trailer"));
+    EXPECT_NE(pages.find("/CropBox [ 10 10 290 290 ]"), std::string::npos);
+}
+
 // Outlines the catalog holds direct become an object of their own, which
 // the outline hint table names; a file that opens on its outlines has them
 // with the first page.
