@@ -1,12 +1,11 @@
 #include "core/Ciphers.h"
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "core/Random.h"
+#include "platform/crypto/CryptoLibrary.h"
 
 namespace velmo {
 
@@ -15,11 +14,11 @@ namespace {
 const EVP_CIPHER* CbcCipher(size_t KeyLength) {
     switch (KeyLength) {
         case 16:
-            return EVP_aes_128_cbc();
+            return vcrypto::EVP_aes_128_cbc();
         case 24:
-            return EVP_aes_192_cbc();
+            return vcrypto::EVP_aes_192_cbc();
         case 32:
-            return EVP_aes_256_cbc();
+            return vcrypto::EVP_aes_256_cbc();
         default:
             return nullptr;
     }
@@ -31,22 +30,22 @@ std::string RunCBC(std::string_view Key, std::string_view IV, std::string_view D
     if (Data.empty() || !cipher || IV.size() != 16 || Data.size() % 16 != 0 ||
         Data.size() > size_t(INT32_MAX))
         return {};
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CIPHER_CTX* ctx = vcrypto::EVP_CIPHER_CTX_new();
     if (!ctx)
         return {};
     std::string out(Data.size(), '\0');
     int len = 0, tail = 0;
-    bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr,
+    bool ok = vcrypto::EVP_CipherInit_ex(ctx, cipher, nullptr,
                                 reinterpret_cast<const unsigned char*>(Key.data()),
                                 reinterpret_cast<const unsigned char*>(IV.data()), Enc) == 1 &&
-              EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-              EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+              vcrypto::EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+              vcrypto::EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
                                reinterpret_cast<const unsigned char*>(Data.data()),
                                int(Data.size())) == 1 &&
-              EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + len,
+              vcrypto::EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + len,
                                  &tail) == 1 &&
               size_t(len + tail) == Data.size();
-    EVP_CIPHER_CTX_free(ctx);
+    vcrypto::EVP_CIPHER_CTX_free(ctx);
     if (!ok)
         return {};
     return out;

@@ -1,28 +1,26 @@
 #include "core/Digests.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "platform/crypto/CryptoApi.h"
+#include "platform/crypto/CryptoLibrary.h"
 
 namespace velmo {
 
-TDCP_evphash::~TDCP_evphash() { EVP_MD_CTX_free(FContext); }
+TDCP_evphash::~TDCP_evphash() { vcrypto::EVP_MD_CTX_free(FContext); }
 
 void TDCP_evphash::Burn() {
     if (FContext)
-        EVP_MD_CTX_reset(FContext);
+        vcrypto::EVP_MD_CTX_reset(FContext);
     fInitialized = false;
 }
 
 void TDCP_evphash::InitWith(const EVP_MD* Md) {
     Burn();
     if (!FContext)
-        FContext = EVP_MD_CTX_new();
-    if (!FContext || EVP_DigestInit_ex(FContext, Md, nullptr) != 1)
+        FContext = vcrypto::EVP_MD_CTX_new();
+    if (!FContext || vcrypto::EVP_DigestInit_ex(FContext, Md, nullptr) != 1)
         throw std::bad_alloc();
     fInitialized = true;
 }
@@ -31,7 +29,7 @@ void TDCP_evphash::Update(const void* Buffer, size_t Size) {
     if (!fInitialized)
         throw EDCP_hash();
     if (Size > 0)
-        EVP_DigestUpdate(FContext, Buffer, Size);
+        vcrypto::EVP_DigestUpdate(FContext, Buffer, Size);
 }
 
 void TDCP_evphash::Final(void* Digest) {
@@ -39,15 +37,15 @@ void TDCP_evphash::Final(void* Digest) {
         throw EDCP_hash();
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    EVP_DigestFinal_ex(FContext, out, &len);
+    vcrypto::EVP_DigestFinal_ex(FContext, out, &len);
     std::copy_n(out, std::min<size_t>(len, HashSize()), static_cast<unsigned char*>(Digest));
-    OPENSSL_cleanse(out, sizeof out);
+    vcrypto::OPENSSL_cleanse(out, sizeof out);
     Burn();
 }
 
-void TDCP_sha256::Init() { InitWith(EVP_sha256()); }
-void TDCP_sha384::Init() { InitWith(EVP_sha384()); }
-void TDCP_sha512::Init() { InitWith(EVP_sha512()); }
+void TDCP_sha256::Init() { InitWith(vcrypto::EVP_sha256()); }
+void TDCP_sha384::Init() { InitWith(vcrypto::EVP_sha384()); }
+void TDCP_sha512::Init() { InitWith(vcrypto::EVP_sha512()); }
 
 namespace {
 
@@ -143,9 +141,9 @@ TMD5Digest MD5OfString(std::string_view S) {
 
 std::string MD5OfStream(TStream& Stream) {
     Stream.Seek(0, soBeginning);
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    if (!ctx || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1) {
-        EVP_MD_CTX_free(ctx);
+    EVP_MD_CTX* ctx = vcrypto::EVP_MD_CTX_new();
+    if (!ctx || vcrypto::EVP_DigestInit_ex(ctx, vcrypto::EVP_md5(), nullptr) != 1) {
+        vcrypto::EVP_MD_CTX_free(ctx);
         return {};
     }
     // Digest piece by piece rather than loading the stream.
@@ -155,15 +153,15 @@ std::string MD5OfStream(TStream& Stream) {
         int64_t n = Stream.Read(buf.data(), int64_t(buf.size()));
         if (n <= 0)
             break;
-        EVP_DigestUpdate(ctx, buf.data(), size_t(n));
+        vcrypto::EVP_DigestUpdate(ctx, buf.data(), size_t(n));
         total += n;
     }
     std::string out;
     unsigned char d[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx, d, &len) == 1 && total > 0)
+    if (vcrypto::EVP_DigestFinal_ex(ctx, d, &len) == 1 && total > 0)
         out.assign(reinterpret_cast<char*>(d), len);
-    EVP_MD_CTX_free(ctx);
+    vcrypto::EVP_MD_CTX_free(ctx);
     return out;
 }
 

@@ -1,12 +1,13 @@
 #include "core/Random.h"
 
-#include <openssl/rand.h>
 #include <sys/random.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/crypto/CryptoLibrary.h"
 
 namespace velmo {
 
@@ -19,7 +20,7 @@ void RandomBytes(void* Buffer, size_t Count) {
     auto* p = static_cast<unsigned char*>(Buffer);
     while (Count > 0) {
         int n = int(Count > size_t(INT_MAX) ? INT_MAX : Count);
-        if (RAND_bytes(p, n) != 1) {
+        if (vcrypto::RAND_bytes(p, n) != 1) {
             // OpenSSL could not seed; read the kernel's generator directly.
             // Handing out predictable bytes instead is never acceptable.
             ssize_t r = getrandom(p, size_t(n), 0);

@@ -1,16 +1,8 @@
 #include "platform/crypto/CertStore.h"
 
 #include "platform/crypto/CryptoApi.h"
+#include "platform/crypto/CryptoLibrary.h"
 #include "platform/text/Utf8.h"
-
-#include <openssl/asn1.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/objects.h>
-#include <openssl/pkcs12.h>
-#include <openssl/pkcs7.h>
-#include <openssl/provider.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,9 +32,9 @@ struct TCertStore {
 
     ~TCertStore() {
         for (auto& e : entries)
-            X509_free(e->cert);
+            vcrypto::X509_free(e->cert);
         for (EVP_PKEY* k : keys)
-            EVP_PKEY_free(k);
+            vcrypto::EVP_PKEY_free(k);
     }
 };
 
@@ -58,21 +50,21 @@ OSSL_PROVIDER* gLegacyProvider = nullptr;
 void LoadProviders() {
     static std::once_flag once;
     std::call_once(once, [] {
-        gDefaultProvider = OSSL_PROVIDER_load(nullptr, "default");
-        gLegacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+        gDefaultProvider = vcrypto::OSSL_PROVIDER_load(nullptr, "default");
+        gLegacyProvider = vcrypto::OSSL_PROVIDER_load(nullptr, "legacy");
         std::atexit([] {
             if (gLegacyProvider)
-                OSSL_PROVIDER_unload(gLegacyProvider);
+                vcrypto::OSSL_PROVIDER_unload(gLegacyProvider);
             if (gDefaultProvider)
-                OSSL_PROVIDER_unload(gDefaultProvider);
+                vcrypto::OSSL_PROVIDER_unload(gDefaultProvider);
         });
     });
 }
 
 // Errors left by a failed step must not reach later, unrelated calls.
 struct TErrorMark {
-    TErrorMark() { ERR_set_mark(); }
-    ~TErrorMark() { ERR_pop_to_mark(); }
+    TErrorMark() { vcrypto::ERR_set_mark(); }
+    ~TErrorMark() { vcrypto::ERR_pop_to_mark(); }
 };
 
 // Key derivations take their iteration counts from the file. A hostile file
@@ -95,9 +87,9 @@ struct TImport {
 
     ~TImport() {
         for (X509* c : certs)
-            X509_free(c);
+            vcrypto::X509_free(c);
         for (EVP_PKEY* k : keys)
-            EVP_PKEY_free(k);
+            vcrypto::EVP_PKEY_free(k);
     }
 
     bool Spend(uint64_t Iterations) {
@@ -113,7 +105,7 @@ bool IntegerValue(const ASN1_INTEGER* I, uint64_t* Value) {
         *Value = 1;
         return true;
     }
-    return ASN1_INTEGER_get_uint64(Value, I) == 1;
+    return vcrypto::ASN1_INTEGER_get_uint64(Value, I) == 1;
 }
 
 // The iteration count of a password-based encryption algorithm: PBES2 with
@@ -123,39 +115,39 @@ bool PbeIterations(const X509_ALGOR* Alg, uint64_t* Iterations) {
     const ASN1_OBJECT* obj = nullptr;
     int ptype = 0;
     const void* pval = nullptr;
-    X509_ALGOR_get0(&obj, &ptype, &pval, Alg);
+    vcrypto::X509_ALGOR_get0(&obj, &ptype, &pval, Alg);
     if (ptype != V_ASN1_SEQUENCE || !pval)
         return false;
     const auto* seq = static_cast<const ASN1_STRING*>(pval);
-    const int nid = OBJ_obj2nid(obj);
+    const int nid = vcrypto::OBJ_obj2nid(obj);
     if (nid == NID_pbes2) {
-        auto* p = static_cast<PBE2PARAM*>(ASN1_item_unpack(seq, ASN1_ITEM_rptr(PBE2PARAM)));
+        auto* p = static_cast<PBE2PARAM*>(vcrypto::ASN1_item_unpack(seq, vcrypto::PBE2PARAM_it()));
         if (!p)
             return false;
         bool ok = false;
         const ASN1_OBJECT* kobj = nullptr;
         int ktype = 0;
         const void* kval = nullptr;
-        X509_ALGOR_get0(&kobj, &ktype, &kval, p->keyfunc);
-        if (OBJ_obj2nid(kobj) == NID_id_pbkdf2 && ktype == V_ASN1_SEQUENCE && kval) {
-            auto* k = static_cast<PBKDF2PARAM*>(ASN1_item_unpack(
-                static_cast<const ASN1_STRING*>(kval), ASN1_ITEM_rptr(PBKDF2PARAM)));
+        vcrypto::X509_ALGOR_get0(&kobj, &ktype, &kval, p->keyfunc);
+        if (vcrypto::OBJ_obj2nid(kobj) == NID_id_pbkdf2 && ktype == V_ASN1_SEQUENCE && kval) {
+            auto* k = static_cast<PBKDF2PARAM*>(vcrypto::ASN1_item_unpack(
+                static_cast<const ASN1_STRING*>(kval), vcrypto::PBKDF2PARAM_it()));
             if (k) {
                 ok = IntegerValue(k->iter, Iterations);
-                PBKDF2PARAM_free(k);
+                vcrypto::PBKDF2PARAM_free(k);
             }
         }
-        PBE2PARAM_free(p);
+        vcrypto::PBE2PARAM_free(p);
         return ok;
     }
     int cipher = 0, md = 0;
-    if (!EVP_PBE_find(EVP_PBE_TYPE_OUTER, nid, &cipher, &md, nullptr))
+    if (!vcrypto::EVP_PBE_find(EVP_PBE_TYPE_OUTER, nid, &cipher, &md, nullptr))
         return false;
-    auto* p = static_cast<PBEPARAM*>(ASN1_item_unpack(seq, ASN1_ITEM_rptr(PBEPARAM)));
+    auto* p = static_cast<PBEPARAM*>(vcrypto::ASN1_item_unpack(seq, vcrypto::PBEPARAM_it()));
     if (!p)
         return false;
     const bool ok = IntegerValue(p->iter, Iterations);
-    PBEPARAM_free(p);
+    vcrypto::PBEPARAM_free(p);
     return ok;
 }
 
@@ -168,46 +160,46 @@ bool AddBags(const STACK_OF(PKCS12_SAFEBAG) * Bags, const char* Pass, int PassLe
              int Depth) {
     if (!Bags || Depth > kMaxBagDepth)
         return false;
-    for (int i = 0; i < sk_PKCS12_SAFEBAG_num(Bags); ++i) {
+    for (int i = 0; i < vcrypto::StackCount(Bags); ++i) {
         if (++Out.bags > kMaxBags)
             return false;
-        const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(Bags, i);
-        switch (PKCS12_SAFEBAG_get_nid(bag)) {
+        const PKCS12_SAFEBAG* bag = vcrypto::StackItem<const PKCS12_SAFEBAG>(Bags, i);
+        switch (vcrypto::PKCS12_SAFEBAG_get_nid(bag)) {
             case NID_keyBag: {
-                const PKCS8_PRIV_KEY_INFO* p8 = PKCS12_SAFEBAG_get0_p8inf(bag);
-                EVP_PKEY* key = p8 ? EVP_PKCS82PKEY(p8) : nullptr;
+                const PKCS8_PRIV_KEY_INFO* p8 = vcrypto::PKCS12_SAFEBAG_get0_p8inf(bag);
+                EVP_PKEY* key = p8 ? vcrypto::EVP_PKCS82PKEY(p8) : nullptr;
                 if (!key)
                     return false;
                 Out.keys.push_back(key);
                 break;
             }
             case NID_pkcs8ShroudedKeyBag: {
-                const X509_SIG* sig = PKCS12_SAFEBAG_get0_pkcs8(bag);
+                const X509_SIG* sig = vcrypto::PKCS12_SAFEBAG_get0_pkcs8(bag);
                 if (!sig)
                     return false;
                 const X509_ALGOR* alg = nullptr;
-                X509_SIG_get0(sig, &alg, nullptr);
+                vcrypto::X509_SIG_get0(sig, &alg, nullptr);
                 if (!SpendFor(Out, alg))
                     return false;
-                PKCS8_PRIV_KEY_INFO* p8 = PKCS12_decrypt_skey(bag, Pass, PassLen);
-                EVP_PKEY* key = p8 ? EVP_PKCS82PKEY(p8) : nullptr;
-                PKCS8_PRIV_KEY_INFO_free(p8);
+                PKCS8_PRIV_KEY_INFO* p8 = vcrypto::PKCS12_decrypt_skey(bag, Pass, PassLen);
+                EVP_PKEY* key = p8 ? vcrypto::EVP_PKCS82PKEY(p8) : nullptr;
+                vcrypto::PKCS8_PRIV_KEY_INFO_free(p8);
                 if (!key)
                     return false;
                 Out.keys.push_back(key);
                 break;
             }
             case NID_certBag: {
-                if (PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate)
+                if (vcrypto::PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate)
                     break;  // other certificate kinds are not kept
-                X509* cert = PKCS12_SAFEBAG_get1_cert(bag);
+                X509* cert = vcrypto::PKCS12_SAFEBAG_get1_cert(bag);
                 if (!cert)
                     return false;
                 Out.certs.push_back(cert);
                 break;
             }
             case NID_safeContentsBag:
-                if (!AddBags(PKCS12_SAFEBAG_get0_safes(bag), Pass, PassLen, Out, Depth + 1))
+                if (!AddBags(vcrypto::PKCS12_SAFEBAG_get0_safes(bag), Pass, PassLen, Out, Depth + 1))
                     return false;
                 break;
             default:  // revocation lists, secrets: not kept
@@ -219,20 +211,20 @@ bool AddBags(const STACK_OF(PKCS12_SAFEBAG) * Bags, const char* Pass, int PassLe
 
 // Every certificate and key of the file, decrypted with Pass.
 bool ReadContents(PKCS12* P12, const char* Pass, int PassLen, TImport& Out) {
-    STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(P12);
+    STACK_OF(PKCS7)* safes = vcrypto::PKCS12_unpack_authsafes(P12);
     if (!safes)
         return false;
     bool ok = true;
-    for (int i = 0; ok && i < sk_PKCS7_num(safes); ++i) {
-        PKCS7* p7 = sk_PKCS7_value(safes, i);
+    for (int i = 0; ok && i < vcrypto::StackCount(safes); ++i) {
+        PKCS7* p7 = vcrypto::StackItem<PKCS7>(safes, i);
         STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
-        if (PKCS7_type_is_data(p7)) {
+        if (vcrypto::OBJ_obj2nid(p7->type) == NID_pkcs7_data) {
             if (!p7->d.data) {  // the content is optional in the syntax
                 ok = false;
                 break;
             }
-            bags = PKCS12_unpack_p7data(p7);
-        } else if (PKCS7_type_is_encrypted(p7)) {
+            bags = vcrypto::PKCS12_unpack_p7data(p7);
+        } else if (vcrypto::OBJ_obj2nid(p7->type) == NID_pkcs7_encrypted) {
             const X509_ALGOR* alg = p7->d.encrypted && p7->d.encrypted->enc_data
                                         ? p7->d.encrypted->enc_data->algorithm
                                         : nullptr;
@@ -240,14 +232,14 @@ bool ReadContents(PKCS12* P12, const char* Pass, int PassLen, TImport& Out) {
                 ok = false;
                 break;
             }
-            bags = PKCS12_unpack_p7encdata(p7, Pass, PassLen);
+            bags = vcrypto::PKCS12_unpack_p7encdata(p7, Pass, PassLen);
         } else {
             continue;  // parts sealed for a public key are not supported
         }
         ok = bags && AddBags(bags, Pass, PassLen, Out, 0);
-        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+        vcrypto::StackFree(bags, vcrypto::PKCS12_SAFEBAG_free);
     }
-    sk_PKCS7_pop_free(safes, PKCS7_free);
+    vcrypto::StackFree(safes, vcrypto::PKCS7_free);
     return ok;
 }
 
@@ -321,8 +313,8 @@ bool PFXIsPFXBlob(const CRYPT_DATA_BLOB* pPFX) {
         return false;
     TErrorMark mark;
     const unsigned char* p = pPFX->pbData;
-    PKCS12* p12 = d2i_PKCS12(nullptr, &p, long(pPFX->cbData));
-    PKCS12_free(p12);
+    PKCS12* p12 = vcrypto::d2i_PKCS12(nullptr, &p, long(pPFX->cbData));
+    vcrypto::PKCS12_free(p12);
     return p12 != nullptr;
 }
 
@@ -335,15 +327,15 @@ HCERTSTORE PFXImportCertStore(const CRYPT_DATA_BLOB* pPFX, const char16_t* szPas
     TErrorMark mark;
     const unsigned char* p = pPFX->pbData;
     std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
-        d2i_PKCS12(nullptr, &p, long(pPFX->cbData)), PKCS12_free);
+        vcrypto::d2i_PKCS12(nullptr, &p, long(pPFX->cbData)), vcrypto::PKCS12_free);
     if (!p12)
         return nullptr;
 
     const auto forms = PasswordForms(szPassword);
     std::unique_ptr<TImport> got;
-    if (PKCS12_mac_present(p12.get())) {
+    if (vcrypto::PKCS12_mac_present(p12.get())) {
         const ASN1_INTEGER* macIter = nullptr;
-        PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIter, p12.get());
+        vcrypto::PKCS12_get0_mac(nullptr, nullptr, nullptr, &macIter, p12.get());
         uint64_t iter = 0;
         if (!IntegerValue(macIter, &iter))
             return nullptr;
@@ -352,7 +344,7 @@ HCERTSTORE PFXImportCertStore(const CRYPT_DATA_BLOB* pPFX, const char16_t* szPas
             if (iter > budget)
                 return nullptr;
             budget -= iter;
-            if (PKCS12_verify_mac(p12.get(), PassPtr(f), PassLen(f)) != 1)
+            if (vcrypto::PKCS12_verify_mac(p12.get(), PassPtr(f), PassLen(f)) != 1)
                 continue;
             auto import = std::make_unique<TImport>();
             import->budget = budget;
@@ -384,14 +376,14 @@ HCERTSTORE PFXImportCertStore(const CRYPT_DATA_BLOB* pPFX, const char16_t* szPas
     for (X509* cert : got->certs) {
         auto e = std::make_unique<TCertEntry>();
         e->cert = cert;
-        const int len = i2d_X509(cert, nullptr);
+        const int len = vcrypto::i2d_X509(cert, nullptr);
         if (len > 0) {
             e->der.resize(size_t(len));
             unsigned char* out = e->der.data();
-            i2d_X509(cert, &out);
+            vcrypto::i2d_X509(cert, &out);
         }
         for (EVP_PKEY* k : store->keys) {
-            if (EVP_PKEY_get_bits(k) <= kMaxKeyBits && X509_check_private_key(cert, k) == 1) {
+            if (vcrypto::EVP_PKEY_get_bits(k) <= kMaxKeyBits && vcrypto::X509_check_private_key(cert, k) == 1) {
                 e->key = k;
                 break;
             }
@@ -444,7 +436,7 @@ bool CertGetCertificateContextProperty(PCCERT_CONTEXT pCertContext, uint32_t dwP
     CRYPT_KEY_PROV_INFO info;
     info.pwszContainerName = u"";
     info.pwszProvName = u"";
-    info.dwProvType = EVP_PKEY_is_a(e->key, "RSA") ? PROV_RSA_FULL : 0;
+    info.dwProvType = vcrypto::EVP_PKEY_is_a(e->key, "RSA") ? PROV_RSA_FULL : 0;
     info.dwKeySpec = AT_KEYEXCHANGE;
     std::memcpy(pvData, &info, size);
     *pcbData = size;
@@ -499,10 +491,10 @@ bool CheckPara(const CRYPT_SIGN_MESSAGE_PARA* P, TSigner& S) {
         return false;
     const std::string oid = P->HashAlgorithm.pszObjId;
     if (oid == szOID_NIST_sha256) {
-        S.md = EVP_sha256();
+        S.md = vcrypto::EVP_sha256();
         S.attributes = true;
     } else if (oid == szOID_OIWSEC_sha1 || oid == szOID_RSA_SHA1RSA) {
-        S.md = EVP_sha1();
+        S.md = vcrypto::EVP_sha1();
     } else {
         return false;
     }
@@ -523,19 +515,19 @@ bool CheckPara(const CRYPT_SIGN_MESSAGE_PARA* P, TSigner& S) {
 using TPkcs7Ptr = std::unique_ptr<PKCS7, decltype(&PKCS7_free)>;
 
 TPkcs7Ptr NoMessage() {
-    return TPkcs7Ptr(nullptr, PKCS7_free);
+    return TPkcs7Ptr(nullptr, vcrypto::PKCS7_free);
 }
 
 // Hash (made with Md) signed with Key into Sig, which holds the key's
 // largest signature and is cut to the real one.
 bool SignHash(EVP_PKEY* Key, const EVP_MD* Md, const unsigned char* Hash, size_t HashLen,
               std::vector<uint8_t>& Sig) {
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(EVP_PKEY_CTX_new(Key, nullptr),
-                                                                     EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(vcrypto::EVP_PKEY_CTX_new(Key, nullptr),
+                                                                     vcrypto::EVP_PKEY_CTX_free);
     size_t len = Sig.size();
-    if (!pctx || EVP_PKEY_sign_init(pctx.get()) != 1 ||
-        EVP_PKEY_CTX_set_signature_md(pctx.get(), Md) != 1 ||
-        EVP_PKEY_sign(pctx.get(), Sig.data(), &len, Hash, HashLen) != 1 || len > Sig.size())
+    if (!pctx || vcrypto::EVP_PKEY_sign_init(pctx.get()) != 1 ||
+        vcrypto::EVP_PKEY_CTX_set_signature_md(pctx.get(), Md) != 1 ||
+        vcrypto::EVP_PKEY_sign(pctx.get(), Sig.data(), &len, Hash, HashLen) != 1 || len > Sig.size())
         return false;
     Sig.resize(len);
     return true;
@@ -548,22 +540,22 @@ bool SignHash(EVP_PKEY* Key, const EVP_MD* Md, const unsigned char* Hash, size_t
 // in place of a real one, for the size query.
 TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const unsigned char* Digest,
                        unsigned int DigestLen, bool Sizing) {
-    TPkcs7Ptr p7(PKCS7_new(), PKCS7_free);
-    if (!p7 || !PKCS7_set_type(p7.get(), NID_pkcs7_signed) ||
-        !PKCS7_content_new(p7.get(), NID_pkcs7_data))
+    TPkcs7Ptr p7(vcrypto::PKCS7_new(), vcrypto::PKCS7_free);
+    if (!p7 || !vcrypto::PKCS7_set_type(p7.get(), NID_pkcs7_signed) ||
+        !vcrypto::PKCS7_content_new(p7.get(), NID_pkcs7_data))
         return NoMessage();
-    PKCS7_SIGNER_INFO* si = PKCS7_add_signature(p7.get(), S.signer->cert, S.signer->key, S.md);
+    PKCS7_SIGNER_INFO* si = vcrypto::PKCS7_add_signature(p7.get(), S.signer->cert, S.signer->key, S.md);
     if (!si)
         return NoMessage();
     for (const TCertEntry* c : S.certs)
-        if (!PKCS7_add_certificate(p7.get(), c->cert))
+        if (!vcrypto::PKCS7_add_certificate(p7.get(), c->cert))
             return NoMessage();
     if (Content) {
         ASN1_OCTET_STRING* os = p7->d.sign->contents->d.data;
-        if (!os || !ASN1_OCTET_STRING_set(os, reinterpret_cast<const unsigned char*>(Content->data()),
+        if (!os || !vcrypto::ASN1_OCTET_STRING_set(os, reinterpret_cast<const unsigned char*>(Content->data()),
                                           int(Content->size())))
             return NoMessage();
-    } else if (!PKCS7_set_detached(p7.get(), 1)) {
+    } else if (!vcrypto::PKCS7_ctrl(p7.get(), PKCS7_OP_SET_DETACHED_SIGNATURE, 1, nullptr)) {
         return NoMessage();
     }
 
@@ -575,36 +567,36 @@ TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const unsig
         return NoMessage();
     std::memcpy(hash, Digest, DigestLen);
     if (S.attributes) {
-        if (!PKCS7_add_attrib_content_type(si, nullptr) ||
-            !PKCS7_add1_attrib_digest(si, Digest, int(DigestLen)))
+        if (!vcrypto::PKCS7_add_attrib_content_type(si, nullptr) ||
+            !vcrypto::PKCS7_add1_attrib_digest(si, Digest, int(DigestLen)))
             return NoMessage();
         unsigned char* der = nullptr;
-        const int derLen = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &der,
-                                         ASN1_ITEM_rptr(PKCS7_ATTR_SIGN));
-        const bool hashed = derLen > 0 && EVP_Digest(der, size_t(derLen), hash, &hashLen, S.md,
+        const int derLen = vcrypto::ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &der,
+                                         vcrypto::PKCS7_ATTR_SIGN_it());
+        const bool hashed = derLen > 0 && vcrypto::EVP_Digest(der, size_t(derLen), hash, &hashLen, S.md,
                                                      nullptr) == 1;
-        OPENSSL_free(der);
+        vcrypto::CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
         if (!hashed)
             return NoMessage();
     }
-    const int sigMax = EVP_PKEY_get_size(S.signer->key);
+    const int sigMax = vcrypto::EVP_PKEY_get_size(S.signer->key);
     if (sigMax <= 0)
         return NoMessage();
     std::vector<uint8_t> sig(size_t(sigMax), 0);
     if (!Sizing && !SignHash(S.signer->key, S.md, hash, hashLen, sig))
         return NoMessage();
-    if (!ASN1_OCTET_STRING_set(si->enc_digest, sig.data(), int(sig.size())))
+    if (!vcrypto::ASN1_OCTET_STRING_set(si->enc_digest, sig.data(), int(sig.size())))
         return NoMessage();
     if (S.attributes)
         return p7;
 
     // The digest identifiers, in the signer info and in the digest set.
     auto setOid = [&](X509_ALGOR* alg) {
-        ASN1_OBJECT* obj = OBJ_txt2obj(S.oid.c_str(), 1);
+        ASN1_OBJECT* obj = vcrypto::OBJ_txt2obj(S.oid.c_str(), 1);
         if (!obj)
             return false;
-        if (!X509_ALGOR_set0(alg, obj, V_ASN1_NULL, nullptr)) {
-            ASN1_OBJECT_free(obj);
+        if (!vcrypto::X509_ALGOR_set0(alg, obj, V_ASN1_NULL, nullptr)) {
+            vcrypto::ASN1_OBJECT_free(obj);
             return false;
         }
         return true;
@@ -612,8 +604,8 @@ TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const unsig
     if (!setOid(si->digest_alg))
         return NoMessage();
     STACK_OF(X509_ALGOR)* mds = p7->d.sign->md_algs;
-    for (int i = 0; i < sk_X509_ALGOR_num(mds); ++i)
-        if (!setOid(sk_X509_ALGOR_value(mds, i)))
+    for (int i = 0; i < vcrypto::StackCount(mds); ++i)
+        if (!setOid(vcrypto::StackItem<X509_ALGOR>(mds, i)))
             return NoMessage();
     return p7;
 }
@@ -632,7 +624,7 @@ bool SignContent(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool Detached, uint64
 
     std::string content;
     unsigned char digest[EVP_MAX_MD_SIZE] = {};
-    unsigned int digestLen = unsigned(EVP_MD_get_size(s.md));
+    unsigned int digestLen = unsigned(vcrypto::EVP_MD_get_size(s.md));
 
     if (!Out) {
         // The size: the same message with a digest of zeros, a signature of
@@ -641,27 +633,27 @@ bool SignContent(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool Detached, uint64
         if (!Detached)
             content.assign(size_t(Length), '\0');
     } else {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(),
-                                                                    EVP_MD_CTX_free);
-        if (!md || EVP_DigestInit_ex(md.get(), s.md, nullptr) != 1)
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(vcrypto::EVP_MD_CTX_new(),
+                                                                    vcrypto::EVP_MD_CTX_free);
+        if (!md || vcrypto::EVP_DigestInit_ex(md.get(), s.md, nullptr) != 1)
             return false;
         uint8_t piece[CRYPT_SIGN_PIECE];
         for (uint64_t done = 0; done < Length;) {
             const uint32_t n = uint32_t(std::min<uint64_t>(CRYPT_SIGN_PIECE, Length - done));
-            if (!Read || !Read(piece, n) || EVP_DigestUpdate(md.get(), piece, n) != 1)
+            if (!Read || !Read(piece, n) || vcrypto::EVP_DigestUpdate(md.get(), piece, n) != 1)
                 return false;
             if (!Detached)
                 content.append(reinterpret_cast<const char*>(piece), n);
             done += n;
         }
-        if (EVP_DigestFinal_ex(md.get(), digest, &digestLen) != 1)
+        if (vcrypto::EVP_DigestFinal_ex(md.get(), digest, &digestLen) != 1)
             return false;
     }
 
     TPkcs7Ptr p7 = BuildMessage(s, Detached ? nullptr : &content, digest, digestLen, !Out);
     if (!p7)
         return false;
-    const int len = i2d_PKCS7(p7.get(), nullptr);
+    const int len = vcrypto::i2d_PKCS7(p7.get(), nullptr);
     if (len <= 0)
         return false;
     if (!Out) {
@@ -673,7 +665,7 @@ bool SignContent(const CRYPT_SIGN_MESSAGE_PARA* pSignPara, bool Detached, uint64
         return false;
     }
     unsigned char* w = Out;
-    if (i2d_PKCS7(p7.get(), &w) != len)
+    if (vcrypto::i2d_PKCS7(p7.get(), &w) != len)
         return false;
     *OutLen = uint32_t(len);
     return true;

@@ -1,8 +1,8 @@
 #include "platform/crypto/CryptoApi.h"
 
-#include <openssl/evp.h>
-
 #include <cstring>
+
+#include "platform/crypto/CryptoLibrary.h"
 
 namespace velmo {
 
@@ -23,15 +23,15 @@ namespace {
 const EVP_MD* DigestOf(uint32_t Algid) {
     switch (Algid) {
         case CALG_MD5:
-            return EVP_md5();
+            return vcrypto::EVP_md5();
         case CALG_SHA1:
-            return EVP_sha1();
+            return vcrypto::EVP_sha1();
         case CALG_SHA_256:
-            return EVP_sha256();
+            return vcrypto::EVP_sha256();
         case CALG_SHA_384:
-            return EVP_sha384();
+            return vcrypto::EVP_sha384();
         case CALG_SHA_512:
-            return EVP_sha512();
+            return vcrypto::EVP_sha512();
         default:
             return nullptr;
     }
@@ -79,9 +79,9 @@ bool CryptCreateHash(HCRYPTPROV Prov, uint32_t Algid, uintptr_t Key, uint32_t Fl
         return false;
     auto* h = new TCryptHashObject;
     h->algid = Algid;
-    h->ctx = EVP_MD_CTX_new();
-    if (!h->ctx || EVP_DigestInit_ex(h->ctx, md, nullptr) != 1) {
-        EVP_MD_CTX_free(h->ctx);
+    h->ctx = vcrypto::EVP_MD_CTX_new();
+    if (!h->ctx || vcrypto::EVP_DigestInit_ex(h->ctx, md, nullptr) != 1) {
+        vcrypto::EVP_MD_CTX_free(h->ctx);
         delete h;
         return false;
     }
@@ -92,7 +92,7 @@ bool CryptCreateHash(HCRYPTPROV Prov, uint32_t Algid, uintptr_t Key, uint32_t Fl
 bool CryptHashData(HCRYPTHASH Hash, const void* Data, uint32_t DataLen, uint32_t Flags) {
     if (!Hash || Hash->finished || (DataLen > 0 && !Data))
         return false;
-    return DataLen == 0 || EVP_DigestUpdate(Hash->ctx, Data, DataLen) == 1;
+    return DataLen == 0 || vcrypto::EVP_DigestUpdate(Hash->ctx, Data, DataLen) == 1;
 }
 
 bool CryptGetHashParam(HCRYPTHASH Hash, uint32_t Param, uint8_t* Data, uint32_t* DataLen,
@@ -103,15 +103,15 @@ bool CryptGetHashParam(HCRYPTHASH Hash, uint32_t Param, uint8_t* Data, uint32_t*
         case HP_ALGID:
             return PutParam(&Hash->algid, 4, Data, DataLen);
         case HP_HASHSIZE: {
-            uint32_t size = uint32_t(EVP_MD_CTX_get_size(Hash->ctx));
+            uint32_t size = uint32_t(vcrypto::EVP_MD_get_size(vcrypto::EVP_MD_CTX_get0_md(Hash->ctx)));
             return PutParam(&size, 4, Data, DataLen);
         }
         case HP_HASHVAL:
             if (!Hash->finished) {
                 if (!Data)  // length query before the value: nothing is finished yet
-                    return PutParam(nullptr, uint32_t(EVP_MD_CTX_get_size(Hash->ctx)), nullptr,
+                    return PutParam(nullptr, uint32_t(vcrypto::EVP_MD_get_size(vcrypto::EVP_MD_CTX_get0_md(Hash->ctx))), nullptr,
                                     DataLen);
-                if (EVP_DigestFinal_ex(Hash->ctx, Hash->value, &Hash->size) != 1)
+                if (vcrypto::EVP_DigestFinal_ex(Hash->ctx, Hash->value, &Hash->size) != 1)
                     return false;
                 Hash->finished = true;
             }
@@ -124,7 +124,7 @@ bool CryptGetHashParam(HCRYPTHASH Hash, uint32_t Param, uint8_t* Data, uint32_t*
 bool CryptDestroyHash(HCRYPTHASH Hash) {
     if (!Hash)
         return false;
-    EVP_MD_CTX_free(Hash->ctx);
+    vcrypto::EVP_MD_CTX_free(Hash->ctx);
     delete Hash;
     return true;
 }

@@ -1,8 +1,9 @@
-// libcups, libtiff and libcairo are opened the first time printing reaches
-// the print server, a TIFF is read or written, or something is drawn, not
-// when a program starts; and a program without them gets the failures it
-// already handles: a server with no printers and no jobs, TIFF files that
-// fail as damaged ones do, and pages that fail to draw. Once opened, what
+// libcups, libtiff, libcairo and libcrypto are opened the first time printing
+// reaches the print server, a TIFF is read or written, something is drawn,
+// or a digest, cipher or random bytes are asked for, not when a program
+// starts; and a program without them gets the failures it already handles:
+// a server with no printers and no jobs, TIFF files that fail as damaged
+// ones do, pages that fail to draw, hashes that cannot be made. Once opened, what
 // such a library calls in the libraries under it is bound when first called.
 //
 // Whether a library is mapped at start is shown by a small program of its
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "platform/files/WideFile.h"
+#include "platform/crypto/CryptoApi.h"
+#include "platform/crypto/CryptoLibrary.h"
 #include "platform/gdi/CairoLibrary.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
@@ -109,6 +112,14 @@ std::vector<TBinding> Bindings() {
              const bool Ok = LoadCairoApi(Module, Api);
              Filled = 0;
              VPL_CAIRO_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"libcrypto", u"libcrypto.so.3", "EVP_DigestInit_ex", 0 VPL_CRYPTO_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TCryptoApi Api;
+             const bool Ok = LoadCryptoApi(Module, Api);
+             Filled = 0;
+             VPL_CRYPTO_FUNCTIONS(VPL_COUNT_FILLED)
              return Ok;
          }},
     };
@@ -289,7 +300,7 @@ std::map<std::string, std::string> EngineFacts(const std::vector<std::string>& A
     return Facts;
 }
 
-TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPage) {
+TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPageAndLibcryptoNotForAPlainFile) {
     vpltest::TempDir Dir;
     const std::string File = WriteOnePageFile(Dir);
     auto Facts = EngineFacts({File, Dir.path().string()});
@@ -298,6 +309,10 @@ TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPage) {
         {"load", "1"},        {"loaded.cairo", "0"},       // nor for loading a file
         {"draw", "1"},        {"draw.error", "0"},         // drawing a page works
         {"drawn.cairo", "1"},                              // and maps it
+        // A file that is neither encrypted nor signed needs no digest,
+        // cipher or random bytes to be read and drawn.
+        {"start.crypto", "0"},  {"constructed.crypto", "0"},
+        {"loaded.crypto", "0"}, {"drawn.crypto", "0"},
     };
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
     EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));
@@ -375,6 +390,31 @@ TEST(LazyLibraries, WithoutLibCairoAPageFailsToDraw) {
     const std::pair<std::string, std::string> Expected[] = {
         {"load", "1"}, {"draw.error", "1"}, {"drawn.cairo", "0"}};
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
+}
+
+TEST(LazyLibraries, WithoutLibcryptoHashesFailAsFailedCalls) {
+    InNewProcess([] {
+        if (!RegisterModule(u"libcrypto.so.3", {}))
+            return std::string("the stand-in module could not be registered\n");
+        std::string Failures;
+        if (CryptoApi() != nullptr) Failures += "a table without the library\n";
+        // Every entry answers as OpenSSL does when a call fails.
+        if (vcrypto::EVP_MD_CTX_new() != nullptr) Failures += "a digest context was made\n";
+        unsigned char Bytes[8] = {};
+        if (vcrypto::RAND_bytes(Bytes, sizeof Bytes) != 0) Failures += "random bytes were given\n";
+        // The hashing service refuses the hash instead of answering with a
+        // value that was never computed.
+        HCRYPTPROV Prov = nullptr;
+        HCRYPTHASH Hash = nullptr;
+        if (!CryptAcquireContextW(&Prov, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+            return Failures + "no provider\n";
+        if (CryptCreateHash(Prov, CALG_SHA_256, 0, 0, &Hash)) {
+            Failures += "a hash was made\n";
+            CryptDestroyHash(Hash);
+        }
+        CryptReleaseContext(Prov, 0);
+        return Failures;
+    });
 }
 
 TEST(LazyLibraries, WithoutLibCairoPngFilesFailAndDrawingDoesNothing) {

@@ -1,1 +1,1 @@
-vpl_fuzz_add(pfx WORK targets/pfx.cpp LIBS vpl_platform_crypto)
+vpl_fuzz_add(pfx WORK targets/pfx.cpp LIBS vpl_platform_crypto OpenSSL::Crypto)
