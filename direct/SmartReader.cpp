@@ -383,9 +383,15 @@ int32_t TSmartPDFReader::UnnamedNumberFrom(int32_t From) {
         const auto limit = static_cast<size_t>(std::min<int64_t>(
             int64_t{ObjectCount()} + kReach, TPDFDocument::kMaxXRefRows));
         FNamed.assign(limit + 1, false);
-        TVPLRawAnalyser::ScanReferences(FSource, [&](int32_t Num) {
+        auto named = [&](int32_t Num) {
             if (static_cast<size_t>(Num) <= limit) FNamed[static_cast<size_t>(Num)] = true;
-        });
+        };
+        TVPLRawAnalyser::ScanReferences(FSource, named);
+        // The objects kept in object streams name others too; each stream
+        // is decoded once here.
+        for (const int32_t num : ObjectStreamNumbers())
+            if (const ObjStm* stm = ObjectStream(num))
+                TVPLRawAnalyser::ScanReferences(TPDFMemorySource(stm->Data), named);
     }
     int32_t n = std::max(From, 1);
     while (static_cast<size_t>(n) < FNamed.size() && FNamed[static_cast<size_t>(n)]) ++n;
@@ -482,6 +488,11 @@ bool TSmartPDFReader::IsStructureObject(int32_t ObjNum, const TPDFObject* Parsed
     if (!ObjAs<TPDFNumeric>(d->FindValueByKeyName("N", false)) ||
         !ObjAs<TPDFNumeric>(d->FindValueByKeyName("First", false)))
         return false;
+    const std::vector<int32_t>& nums = ObjectStreamNumbers();
+    return std::binary_search(nums.begin(), nums.end(), ObjNum);
+}
+
+const std::vector<int32_t>& TSmartPDFReader::ObjectStreamNumbers() {
     if (!FObjStmNumsBuilt) {
         FObjStmNumsBuilt = true;
         EachRow([&](const TPDFXRefEntry& e) {
@@ -491,7 +502,7 @@ bool TSmartPDFReader::IsStructureObject(int32_t ObjNum, const TPDFObject* Parsed
         std::sort(FObjStmNums.begin(), FObjStmNums.end());
         FObjStmNums.erase(std::unique(FObjStmNums.begin(), FObjStmNums.end()), FObjStmNums.end());
     }
-    return std::binary_search(FObjStmNums.begin(), FObjStmNums.end(), ObjNum);
+    return FObjStmNums;
 }
 
 TSmartRewrite TSmartPDFReader::RewriteOf(int32_t ObjNum, const TPDFObject* Parsed) {

@@ -102,9 +102,9 @@ public:
     // The first number from From on that no reference in the file names:
     // an object given a number a dangling reference names would become
     // what that reference meant (a page tree's missing kid, a form's lost
-    // field). The file's bytes are scanned once, at the first call;
-    // references in compressed object streams are not seen, and numbers
-    // more than a million past the table's top are not tracked.
+    // field). The file's bytes and its object streams' data are scanned
+    // once, at the first call; numbers more than a million past the table's
+    // top are not tracked.
     int32_t UnnamedNumberFrom(int32_t From);
     const std::string& Version() const { return FVersion; }
     TPDFDictionary* TrailerDict() const { return FTrailerDict; }
@@ -219,6 +219,8 @@ private:
     void XRefTrailer(const std::string& Trailer);
     std::string ReadExtent(int64_t Pos, int64_t Count) const;
     const ObjStm* ObjectStream(int32_t Num);
+    // The object streams the table's rows name, sorted.
+    const std::vector<int32_t>& ObjectStreamNumbers();
     // LengthHolds, when given, tells whether /Length is the data's length.
     bool StreamAfterDict(std::string_view Content, int64_t Consumed, TPDFDictionary* Dict,
                          int64_t& SStart, int64_t& SLen, bool* LengthHolds = nullptr);

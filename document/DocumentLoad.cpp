@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
@@ -280,14 +281,30 @@ const std::vector<bool>& TPDFDocument::NamedObjNums() {
                 int64_t{std::max(FHighestObjNum, RawMaxObjNum())} + kReach, kMaxXRefRows));
             // The set reaches the highest number named, not the limit: a
             // number past its end is named by nothing.
-            TVPLRawAnalyser::ScanReferences(TPDFMemorySource(FSource), [&](int32_t Num) {
+            auto named = [&](int32_t Num) {
                 const auto n = static_cast<size_t>(Num);
                 if (Num < 0 || n > limit) return;
                 if (n >= FNamedObjNums.size())
                     FNamedObjNums.resize(
                         std::min(std::max(n + 1, FNamedObjNums.size() * 2), limit + 1));
                 FNamedObjNums[n] = true;
-            });
+            };
+            TVPLRawAnalyser::ScanReferences(TPDFMemorySource(FSource), named);
+            // The objects kept in object streams name others too.
+            std::unordered_set<int32_t> streams;
+            for (const auto& io : FIndObjList)
+                if (io->FCompact) streams.insert(io->FObjStrNum);
+            for (const int32_t num : streams) {
+                TPDFIndObj* holder = FindObj(num, 0);
+                auto* s = holder ? ObjAs<TPDFStream>(holder->GetObj()) : nullptr;
+                if (!s || !IsObjectStreamDict(s->FDictionary)) continue;
+                if (auto* os = dynamic_cast<TPDFObjectStream*>(s->LinkedObject())) {
+                    TVPLRawAnalyser::ScanReferences(TPDFMemorySource(os->DecodedStream), named);
+                } else {
+                    const std::string data = s->GetDecodedStream();
+                    TVPLRawAnalyser::ScanReferences(TPDFMemorySource(data), named);
+                }
+            }
         }
     }
     return FNamedObjNums;

@@ -119,72 +119,134 @@ void TVPLRawAnalyser::ScanHeaders(
 
 namespace {
 
-// Tests the candidate "R" at P: "digits <ws> digits <ws> R", the number
-// after white space or a delimiter and the R before either (or the data's
-// end). Gives the object number's digits.
-bool MatchReference(std::string_view D, size_t P, size_t& NumBegin, size_t& NumEnd) {
-    auto at = [&](size_t i) { return static_cast<unsigned char>(D[i]); };
-    auto separates = [](unsigned char c) {
-        return IsWhite(c) || IsPDFDelimiter(static_cast<char>(c));
-    };
-    if (P + 1 < D.size() && !separates(at(P + 1))) return false;
-    const size_t ws = P >= static_cast<size_t>(kBefore) ? P - static_cast<size_t>(kBefore) : 0;
-    if (P == ws) return false;
-    size_t i = P - 1;
-    if (!IsWhite(at(i))) return false;
-    while (i > ws && IsWhite(at(i))) --i;
-    if (!IsDigit(at(i))) return false;
-    while (i > ws && IsDigit(at(i))) --i;
-    if (IsDigit(at(i)) || !IsWhite(at(i))) return false;
-    while (i > ws && IsWhite(at(i))) --i;
-    if (!IsDigit(at(i))) return false;
-    NumEnd = i + 1;
-    while (i > ws && IsDigit(at(i))) --i;
-    if (IsDigit(at(i))) return false;
-    NumBegin = i + 1;
-    return separates(at(i));
-}
+// Reads bytes as the object parser reads references: an integer, filler, a
+// generation (digits, one point allowed), filler, "R", whatever follows it.
+// Filler is any amount of white space and comments. Every reference the
+// parser can read is found, in order; so is text that only looks like one
+// (in strings, streams, comments), which costs a caller nothing but a number
+// it will not hand out. State carries from one piece of data to the next,
+// so a file may be fed in blocks.
+class TReferenceScan {
+public:
+    explicit TReferenceScan(const std::function<void(int32_t Num)>& Found) : FFound(Found) {}
 
-}  // namespace
-
-namespace {
-
-// The references whose "R" lies in [Begin, End) of D; D holds the window
-// each one needs on either side wherever the data has it.
-void ScanReferenceRange(std::string_view D, size_t Begin, size_t End,
-                        const std::function<void(int32_t Num)>& Found) {
-    for (size_t p = Begin; p < End;) {
-        const void* hit = std::memchr(D.data() + p, 'R', End - p);
-        if (!hit) break;
-        const size_t P = static_cast<size_t>(static_cast<const char*>(hit) - D.data());
-        p = P + 1;
-        size_t nb, ne;
-        if (!MatchReference(D, P, nb, ne)) continue;
-        const int32_t num = bytescan::ToInt32Def(D.substr(nb, ne - nb), 0);
-        if (num > 0) Found(num);
+    void Feed(std::string_view D) {
+        for (const char C : D) {
+            const auto c = static_cast<unsigned char>(C);
+            if (FInComment) {
+                if (c == '\r' || c == '\n') {
+                    // The comment was filler between the outer tokens.
+                    FInComment = false;
+                    FState = FOuter;
+                    Step(FState, c);
+                    continue;
+                }
+                // What a comment holds is scanned too: a "%" in a string is
+                // no comment, and the reference after it must not be lost.
+                Step(FState, c);
+            } else if (c == '%') {
+                FOuter = FState;
+                FState = TState{};
+                FInComment = true;
+            } else {
+                Step(FState, c);
+            }
+        }
     }
-}
+
+private:
+    enum EStep : uint8_t {
+        sNone,       // no number under way
+        sNum,        // in the object number's digits
+        sAfterNum,   // filler after it
+        sGen,        // in the generation's digits
+        sAfterGen,   // filler after it: an "R" ends a reference
+        sNoNumber,   // in a number that cannot be an object's (a point in it)
+    };
+    struct TState {
+        EStep At = sNone;
+        int64_t Num = 0;
+        int64_t Gen = 0;  // the number the next reference starts with, if none ends here
+        bool GenDot = false;
+    };
+    static constexpr int64_t kCap = int64_t{1} << 31;
+
+    static void AddDigit(int64_t& V, unsigned char c) {
+        if (V < kCap) V = V * 10 + (c - '0');
+    }
+
+    void Step(TState& S, unsigned char c) {
+        if (IsDigit(c)) {
+            switch (S.At) {
+                case sNone:
+                    S = TState{sNum, c - '0'};
+                    break;
+                case sNum:
+                    AddDigit(S.Num, c);
+                    break;
+                case sAfterNum:
+                    S.At = sGen;
+                    S.Gen = c - '0';
+                    S.GenDot = false;
+                    break;
+                case sGen:
+                    if (!S.GenDot) AddDigit(S.Gen, c);
+                    break;
+                case sAfterGen:
+                    // "5 7 9 0 R": the generation may start the reference
+                    // that follows.
+                    if (S.GenDot) {
+                        S = TState{sNum, c - '0'};
+                    } else {
+                        S.Num = S.Gen;
+                        S.At = sGen;
+                        S.Gen = c - '0';
+                    }
+                    break;
+                case sNoNumber:
+                    break;
+            }
+            return;
+        }
+        if (IsWhite(c)) {
+            if (S.At == sNum) S.At = sAfterNum;
+            else if (S.At == sGen) S.At = sAfterGen;
+            else if (S.At == sNoNumber) S.At = sNone;
+            return;
+        }
+        if (c == '.') {
+            if (S.At == sNum) S.At = sNoNumber;
+            else if (S.At == sGen && !S.GenDot) S.GenDot = true;
+            else if (S.At == sGen || S.At == sAfterNum || S.At == sAfterGen) S = TState{};
+            return;
+        }
+        if (c == 'R' && S.At == sAfterGen && S.Num > 0 && S.Num < kCap)
+            FFound(static_cast<int32_t>(S.Num));
+        S = TState{};
+    }
+
+    const std::function<void(int32_t Num)>& FFound;
+    TState FState, FOuter;
+    bool FInComment = false;
+};
 
 }  // namespace
 
 void TVPLRawAnalyser::ScanReferences(const TPDFByteSource& Source,
                                      const std::function<void(int32_t Num)>& Found) {
+    TReferenceScan scan(Found);
     // Bytes held in memory are scanned where they lie: copying them block
     // by block would cost a block of memory and a pass over the file.
     if (const std::string_view* Whole = Source.Memory()) {
-        ScanReferenceRange(*Whole, 0, Whole->size(), Found);
+        scan.Feed(*Whole);
         return;
     }
     const int64_t size = Source.Size();
     std::string buf;
     for (int64_t base = 0; base < size; base += kScanBlock) {
-        const int64_t from = base >= kBefore ? base - kBefore : 0;
-        Source.ReadAt(from, base - from + kScanBlock + 1, buf);
-        const std::string_view d(buf);
-        const size_t begin = static_cast<size_t>(base - from);
-        ScanReferenceRange(d, begin, std::min(d.size(), begin + static_cast<size_t>(kScanBlock)),
-                           Found);
-        if (static_cast<int64_t>(buf.size()) < base - from + kScanBlock) break;
+        Source.ReadAt(base, kScanBlock, buf);
+        scan.Feed(buf);
+        if (static_cast<int64_t>(buf.size()) < kScanBlock) break;
     }
 }
 

@@ -47,9 +47,11 @@ public:
     static void ScanHeaders(
         const TPDFByteSource& Source,
         const std::function<void(int32_t Num, int32_t Gen, int64_t Location)>& Found);
-    // Every object number that a reference ("N G R") in the file's bytes
-    // names, in file order, numbers that cannot be an object's left out.
-    // References inside compressed object streams are not seen.
+    // Every object number that the object parser could read as a reference
+    // ("N G R") in the file's bytes, in file order, and some it would not
+    // (text in strings and streams that reads as one); numbers that cannot
+    // be an object's left out. References inside compressed object streams
+    // are not seen: a caller scans their decoded data as a source of its own.
     static void ScanReferences(const TPDFByteSource& Source,
                                const std::function<void(int32_t Num)>& Found);
     // The text of the file's last trailer dictionary, found as the scan

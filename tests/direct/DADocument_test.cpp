@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Flate.h"
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "direct/SmartDocument.h"
@@ -443,6 +444,40 @@ TEST(DADocument, NewObjectsSkipNumbersDanglingReferencesName) {
     auto back = OpenDoc(AppendUpdate(*d));
     EXPECT_EQ((*back)->PageCount(), 0);
     EXPECT_EQ(Num((*back)->AcroFormRef()), 5);
+}
+
+// The same however the file writes the references, wherever the object
+// parser reads one, and when the tree lies in a compressed object stream,
+// where its references do not show in the file's bytes.
+TEST(DADocument, NewObjectsSkipNumbersDanglingReferencesNameHoweverWritten) {
+    const std::pair<const char*, std::string (*)(int)> spellings[] = {
+        {"a byte above 127 after R",
+         [](int n) { return std::to_string(n) + " 0 R\xff" + std::to_string(n + 1) + " 0 R\xff"; }},
+        {"a comment between",
+         [](int n) { return std::to_string(n) + " % kid\n0 R " + std::to_string(n + 1) + " 0 R"; }},
+        {"a point in the generation",
+         [](int n) { return std::to_string(n) + " 0.0 R " + std::to_string(n + 1) + " 0 R"; }},
+    };
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [] >> >>";
+    for (const auto& [spelling, spell] : spellings) {
+        SCOPED_TRACE(spelling);
+        // Objects 1 and 2: the table's top is 2, the kids 3 and 4.
+        auto plain = OpenDoc(ClassicFile({catalog, "<< /Type /Pages /Kids [" + spell(3) + "] /Count 2 >>"}));
+        EXPECT_EQ((*plain)->PageCount(), 0);
+        EXPECT_EQ(Num((*plain)->AcroFormRef()), 5);
+        // Objects 1 and 2 in object stream 3, the cross-reference stream 4:
+        // the kids 5 and 6.
+        const std::string head = "1 0 2 " + std::to_string(catalog.size() + 1) + " ";
+        const std::string objects = catalog + "\n<< /Type /Pages /Kids [" + spell(5) + "] /Count 2 >>";
+        auto packed = OpenDoc(datest::XRefStreamFile(
+            {{1, "", 3, 0},
+             {2, "", 3, 1},
+             {3, StreamBody("/Type /ObjStm /N 2 /First " + std::to_string(head.size()) +
+                                " /Filter /FlateDecode",
+                            FlateCompress(head + objects))}}));
+        EXPECT_EQ((*packed)->PageCount(), 0);
+        EXPECT_EQ(Num((*packed)->AcroFormRef()), 7);
+    }
 }
 
 // Cycles of any depth in /Kids and /Parent end every walk.

@@ -95,9 +95,10 @@ std::vector<int32_t> References(const TPDFByteSource& Source) {
 }
 
 TEST(RawAnalyser, ReferencesFoundAlikeInMemoryAndReadInBlocks) {
-    // The scan reads a file a mebibyte at a time; bytes held in memory are
-    // scanned whole. Both find the same references, across a block's end
-    // and at the data's.
+    // The scan finds every reference the object parser reads, wherever the
+    // parser reads one; the scan reads a file a mebibyte at a time, and
+    // bytes held in memory whole: both find the same references, across a
+    // block's end and at the data's.
     const size_t Block = size_t{1} << 20;
     auto At = [](size_t Offset, std::string_view Text) {
         std::string D(Offset, ' ');
@@ -111,13 +112,19 @@ TEST(RawAnalyser, ReferencesFoundAlikeInMemoryAndReadInBlocks) {
     } Cases[] = {
         {"plain", "<< /A 12 0 R /B [3 1 R] >>", {12, 3}},
         {"R last in the data", " 7 0 R", {7}},
-        {"R before a letter", " 7 0 Rx 8 0 R/", {8}},
+        {"R before a letter or a byte above 127", " 7 0 Rx 8 0 R/ 5 0 R\xffType", {7, 8, 5}},
         {"object number zero", " 0 0 R 4 0 R", {4}},
         {"number before the block's end, R after it", At(Block - 4, "21 0 R "), {21}},
         {"R the block's last byte", At(Block - 7, " 22 0 R "), {22}},
-        {"R the block's last byte, a letter after", At(Block - 7, " 23 0 Rx"), {}},
+        {"R the block's last byte, a letter after", At(Block - 7, " 23 0 Rx"), {23}},
         {"R the next block's first byte", At(Block - 6, " 24 0 R\n"), {24}},
-        {"spaces beyond the window", " 26" + std::string(46, ' ') + "0 R", {}},
+        {"any amount of white space", " 26" + std::string(46, ' ') + "0\n\n R", {26}},
+        {"comments between the parts", " 27 % one\r0 %two\n R", {27}},
+        {"a point in the generation", " 28 0.0 R", {28}},
+        {"a point in the number", " 1.5 0 R", {}},
+        {"numbers before the reference", " 5 7 29 0 R", {29}},
+        {"a percent sign in a string", "(%) 31 0 R", {31}},
+        {"numbers that cannot be an object's", " 2147483648 0 R 2147483647 0 R", {2147483647}},
     };
     for (const Case& C : Cases) {
         EXPECT_EQ(References(TPDFMemorySource(C.Data)), C.Expected) << C.Name;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/Flate.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/document/PdfBuilder.h"
@@ -174,37 +176,79 @@ TEST(RepairDamage, NewObjectsAreNumberedAboveUnlistedOnes) {
     EXPECT_EQ(s->AsString(), "unlisted");
 }
 
+// A file whose page lists annotations it does not hold; Spell writes one
+// reference. With Compressed, the page lies in a Flate-compressed object
+// stream, where no reference shows in the file's bytes.
+std::string DanglingAnnotations(const std::vector<int32_t>& Dangling,
+                                const std::function<std::string(int32_t)>& Spell, bool Compressed) {
+    std::string annots;
+    for (int32_t n : Dangling) annots += Spell(n);
+    const std::string page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>";
+    if (!Compressed) {
+        PdfBuilder b;
+        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Obj(3, page);
+        b.StartXRef(b.Table("/Root 1 0 R"));
+        return b.data;
+    }
+    PdfBuilder b("%PDF-1.5\n");
+    const std::string index = "1 0 2 34 3 76 ";
+    const std::string objects = "<< /Type /Catalog /Pages 2 0 R >>\n"          // 34 bytes
+                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"  // 42 bytes
+                                + page;
+    b.Stream(4, "/Type /ObjStm /N 3 /First " + std::to_string(index.size()) + " /Filter /FlateDecode",
+             FlateCompress(index + objects));
+    const uint64_t self = b.data.size();
+    b.StartXRef(b.XRefStream(5,
+                             {{0, 0, 65535}, {2, 4, 0}, {2, 4, 1}, {2, 4, 2},
+                              {1, uint64_t(b.offsets[4]), 0}, {1, self, 0}},
+                             {1, 4, 2}, "/Size 6 /Root 1 0 R"));
+    return b.data;
+}
+
 TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
     // The page lists annotations that the file does not hold: a new object
     // taking one of their numbers would become one of its annotations, and a
     // merged document's objects are numbered above all of them. The numbers
-    // run on from the file's own, or lie far above them.
+    // run on from the file's own, or lie far above them. The references are
+    // written in each way the object parser reads one.
     const std::vector<std::vector<int32_t>> cases = {
-        {4, 6}, {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {4, 9000}, {70000, 5}};
-    for (const auto& dangling : cases) {
-        std::string annots;
-        for (int32_t n : dangling) annots += std::to_string(n) + " 0 R ";
-        SCOPED_TRACE(annots);
-        PdfBuilder b;
-        b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + annots + "] >>");
-        b.StartXRef(b.Table("/Root 1 0 R"));
-        TPDFDocument d;
-        ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
-        for (size_t i = 0; i < dangling.size() + 2; ++i) {
-            const int32_t n = d.CreateNewObject();
-            EXPECT_TRUE(n > 3 && std::find(dangling.begin(), dangling.end(), n) == dangling.end())
-                << n;
-        }
+        {6, 8}, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, {6, 9000}, {70000, 7}};
+    const std::pair<const char*, std::function<std::string(int32_t)>> spellings[] = {
+        {"plain", [](int32_t n) { return std::to_string(n) + " 0 R "; }},
+        {"a byte above 127 after R", [](int32_t n) { return std::to_string(n) + " 0 R\xff"; }},
+        {"a letter after R", [](int32_t n) { return std::to_string(n) + " 0 Rx "; }},
+        {"a comment and a line of spaces between",
+         [](int32_t n) { return std::to_string(n) + " % note\r" + std::string(60, ' ') + "0 R "; }},
+        {"a point in the generation", [](int32_t n) { return std::to_string(n) + " 0.0 R "; }},
+    };
+    for (const bool compressed : {false, true}) {
+        for (const auto& [spelling, spell] : spellings) {
+            for (const auto& dangling : cases) {
+                const std::string file = DanglingAnnotations(dangling, spell, compressed);
+                SCOPED_TRACE(std::string(spelling) + (compressed ? ", in an object stream: " : ": ") +
+                             std::to_string(dangling.front()) + "...");
+                TPDFDocument d;
+                ASSERT_EQ(d.LoadFromString(file, u""), lrOkay);
+                ASSERT_EQ(d.PageCount(), 1);
+                for (size_t i = 0; i < dangling.size() + 2; ++i) {
+                    const int32_t n = d.CreateNewObject();
+                    EXPECT_TRUE(n > (compressed ? 5 : 3) &&
+                                std::find(dangling.begin(), dangling.end(), n) == dangling.end())
+                        << n;
+                }
 
-        TPDFDocument first;
-        ASSERT_EQ(first.LoadFromString(b.data, u""), lrOkay);
-        TPDFDocument next;
-        ASSERT_EQ(next.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
-        ASSERT_TRUE(first.Merge(&next));
-        EXPECT_EQ(first.PageCount(), 2);
-        for (int32_t n : dangling) EXPECT_EQ(first.FindObj(n, 0), nullptr) << n;
+                TPDFDocument first;
+                ASSERT_EQ(first.LoadFromString(file, u""), lrOkay);
+                TPDFDocument next;
+                ASSERT_EQ(next.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
+                ASSERT_TRUE(first.Merge(&next));
+                EXPECT_EQ(first.PageCount(), 2);
+                for (int32_t n : dangling) EXPECT_EQ(first.FindObj(n, 0), nullptr) << n;
+            }
+        }
     }
 }
 
