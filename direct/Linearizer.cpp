@@ -302,11 +302,13 @@ void TKPLLinearizer::ListObjects() {
     std::vector<std::pair<int32_t, uint8_t>> refs;
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
     for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
-        // Free numbers and numbers no table row names hold nothing; a row
-        // of any other type (a damaged row's type may be any byte, NUL
-        // included) may still lead to an object, as it does for the reader.
+        // Free numbers hold nothing; a row of any other type (a damaged
+        // row's type may be any byte, NUL included), or a number no section
+        // lists, may still lead to an object, as it does for the reader and
+        // for every other writer: the reader then finds it where the scan
+        // of the file does.
         const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
-        if (!e || e->T == 'f' || e->O != num) continue;
+        if (!e || e->T == 'f') continue;
         use.Next();
         TPDFObject* o = nullptr;
         try {
@@ -1244,7 +1246,9 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     if (!hadID) trailer->DeleteEntryByKeyName("ID");
     FEncrypted = FInfo->Encrypted() == spEncrypted && trailer->FindIndexByKeyName("Encrypt") >= 0;
     Analyse();
-    if (FLostObject) return false;
+    // An object that cannot be read, or no catalog to open the copy on: the
+    // copy would lack what the file holds, so none is written.
+    if (FLostObject || FCatalog < 0) return false;
 
     FLinDictPosition = FOutStream->Position();
     // Room for the first-page table: its entries and the trailer with the

@@ -312,6 +312,46 @@ TEST(Linearizer, CatalogThatLostItsPagesWritesTheFilesTree) {
     EXPECT_NE(pages.find("/CropBox [ 10 10 290 290 ]"), std::string::npos);
 }
 
+// Objects the cross-reference table leaves out (its rows for them lost)
+// are still read where the file holds them, as every reader and writer
+// reads them: the linearized copy writes them, the catalog among them.
+TEST(Linearizer, ObjectsTheTableLeavesOutAreWritten) {
+    const std::string in = ClassicFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 300] >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Type /Page /Parent 2 0 R >>",
+        "<< /Title (kept) >>",
+    });
+    // The table keeps its head and the last object's row only.
+    const size_t xref = in.rfind("xref\n0 6\n");
+    ASSERT_NE(xref, std::string::npos);
+    const size_t rows = xref + 9;
+    const std::string head = in.substr(rows, 20), last = in.substr(rows + 5 * 20, 20);
+    const size_t trailer = in.find("trailer", rows);
+    std::string damaged = in.substr(0, xref) + "xref\n0 1\n" + head + "5 1\n" + last +
+                          in.substr(trailer, in.rfind("startxref") - trailer) + "startxref\n" +
+                          std::to_string(xref) + "\n%%EOF\n";
+    DAOpened source(damaged);
+    ASSERT_EQ(source->PageCount(), 2);
+    const Output o = Linearize(damaged);
+    ASSERT_TRUE(o.Saved);
+    EXPECT_EQ(DictValue(o.Bytes, "/N "), 2);
+    DAOpened back(o.Bytes);
+    EXPECT_EQ(back->PageCount(), 2);
+    ASSERT_NE(back->RootDict(), nullptr);
+    EXPECT_NE(o.Bytes.find("(kept)"), std::string::npos);
+}
+
+// A file without a catalog anywhere has no document to linearize: saving
+// fails instead of writing a copy that names none.
+TEST(Linearizer, NoCatalogNoCopy) {
+    const std::string in = ClassicFile({"42", "<< /Type /Page >>", "<< /Title (no catalog) >>"});
+    const Output o = Linearize(in);
+    if (o.Open != plOkay) return;  // refused at once: as good
+    EXPECT_FALSE(o.Saved);
+}
+
 // Outlines the catalog holds direct become an object of their own, which
 // the outline hint table names; a file that opens on its outlines has them
 // with the first page.
