@@ -131,8 +131,15 @@ public:
     explicit TReferenceScan(const std::function<void(int32_t Num)>& Found) : FFound(Found) {}
 
     void Feed(std::string_view D) {
-        for (const char C : D) {
-            const auto c = static_cast<unsigned char>(C);
+        const size_t n = D.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (!FInComment && FState.At == sNone) {
+                // Nothing under way: only a digit or a comment starts
+                // anything, and binary data is passed over at once.
+                while (i < n && !IsDigit(static_cast<unsigned char>(D[i])) && D[i] != '%') ++i;
+                if (i == n) break;
+            }
+            const auto c = static_cast<unsigned char>(D[i]);
             if (FInComment) {
                 if (c == '\r' || c == '\n') {
                     // The comment was filler between the outer tokens.
@@ -165,8 +172,10 @@ private:
     };
     struct TState {
         EStep At = sNone;
-        int64_t Num = 0;
-        int64_t Gen = 0;  // the number the next reference starts with, if none ends here
+        int64_t Num = 0;  // the object number read
+        // The generation read; where no "R" follows it, the object number
+        // of a reference that may start with it.
+        int64_t Gen = 0;
         bool GenDot = false;
     };
     static constexpr int64_t kCap = int64_t{1} << 31;
