@@ -120,7 +120,8 @@ void TVPLRawAnalyser::ScanHeaders(
 namespace {
 
 // Reads bytes as the object parser reads references: an integer, filler, a
-// generation (digits, one point allowed), filler, "R", whatever follows it.
+// generation (digits, one point allowed), filler or none, "R", whatever
+// follows it.
 // Filler is any amount of white space and comments. Every reference the
 // parser can read is found, in order; so is text that only looks like one
 // (in strings, streams, comments), which costs a caller nothing but a number
@@ -229,7 +230,8 @@ private:
             else if (S.At == sGen || S.At == sAfterNum || S.At == sAfterGen) S = TState{};
             return;
         }
-        if (c == 'R' && S.At == sAfterGen && S.Num > 0 && S.Num < kCap)
+        // The generation may run straight into the "R" ("5 0R").
+        if (c == 'R' && (S.At == sAfterGen || S.At == sGen) && S.Num > 0 && S.Num < kCap)
             FFound(static_cast<int32_t>(S.Num));
         S = TState{};
     }

@@ -121,6 +121,7 @@ TEST(RawAnalyser, ReferencesFoundAlikeInMemoryAndReadInBlocks) {
         {"any amount of white space", " 26" + std::string(46, ' ') + "0\n\n R", {26}},
         {"comments between the parts", " 27 % one\r0 %two\n R", {27}},
         {"a point in the generation", " 28 0.0 R", {28}},
+        {"the generation run into the R", " 32 0R 33 0.R", {32, 33}},
         {"a point in the number", " 1.5 0 R", {}},
         {"numbers before the reference", " 5 7 29 0 R", {29}},
         {"a percent sign in a string", "(%) 31 0 R", {31}},

@@ -223,6 +223,7 @@ TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
         {"a comment and a line of spaces between",
          [](int32_t n) { return std::to_string(n) + " % note\r" + std::string(60, ' ') + "0 R "; }},
         {"a point in the generation", [](int32_t n) { return std::to_string(n) + " 0.0 R "; }},
+        {"the generation run into the R", [](int32_t n) { return std::to_string(n) + " 0R "; }},
     };
     for (const bool compressed : {false, true}) {
         for (const auto& [spelling, spell] : spellings) {
