@@ -164,12 +164,12 @@ public:
 
 private:
     enum EStep : uint8_t {
-        sNone,       // no number under way
-        sNum,        // in the object number's digits
-        sAfterNum,   // filler after it
-        sGen,        // in the generation's digits
-        sAfterGen,   // filler after it: an "R" ends a reference
-        sNoNumber,   // in a number that cannot be an object's (a point in it)
+        sNone,      // no number under way
+        sNum,       // in the object number's digits
+        sAfterNum,  // filler after it
+        sGen,       // in the generation's digits
+        sAfterGen,  // filler after it: an "R" ends a reference
+        sNoNumber,  // in a number that cannot be an object's (a point in it)
     };
     struct TState {
         EStep At = sNone;

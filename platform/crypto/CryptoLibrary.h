@@ -31,6 +31,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/modules/Modules.h"
+
 namespace velmo {
 
 // Every function of the library that the engine calls.
@@ -145,25 +147,11 @@ const TCryptoApi* CryptoApi();
 
 namespace vcrypto {
 
-namespace detail {
-
-template <auto Entry, class F>
-struct TCall;
-
-template <auto Entry, class R, class... P>
-struct TCall<Entry, R (*)(P...)> {
-    static R Call(P... Args) {
-        if (const TCryptoApi* Api = CryptoApi()) return (Api->*Entry)(Args...);
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-};
-
-}  // namespace detail
-
 // vcrypto::Name: a function of the library's signature that calls through
 // the table.
 #define VPL_CRYPTO_CALL(Name) \
-    inline constexpr auto Name = &detail::TCall<&TCryptoApi::Name, decltype(&::Name)>::Call;
+    inline constexpr auto Name =  \
+        &TModuleCall<&CryptoApi, &TCryptoApi::Name, decltype(&::Name)>::Call;
 VPL_CRYPTO_FUNCTIONS(VPL_CRYPTO_CALL)
 #undef VPL_CRYPTO_CALL
 
@@ -182,7 +170,8 @@ Item* StackItem(const Stack* S, int Index) {
 
 template <class Stack, class Item>
 void StackFree(Stack* S, void (*Free)(Item*)) {
-    OPENSSL_sk_pop_free(reinterpret_cast<OPENSSL_STACK*>(S), reinterpret_cast<OPENSSL_sk_freefunc>(Free));
+    OPENSSL_sk_pop_free(reinterpret_cast<OPENSSL_STACK*>(S),
+                        reinterpret_cast<OPENSSL_sk_freefunc>(Free));
 }
 
 }  // namespace vcrypto

@@ -27,6 +27,8 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/modules/Modules.h"
+
 namespace velmo {
 
 // Every function of the library that the engine calls.
@@ -105,33 +107,26 @@ namespace vcairo {
 
 namespace detail {
 
-// What an entry answers without the library.
-template <class R>
-R Missing() {
-    if constexpr (std::is_same_v<R, cairo_status_t>)
-        return CAIRO_STATUS_NULL_POINTER;
-    else if constexpr (std::is_same_v<R, cairo_format_t>)
-        return CAIRO_FORMAT_INVALID;
-    else if constexpr (!std::is_void_v<R>)
-        return R{};
-}
-
-template <auto Entry, class F>
-struct TCall;
-
-template <auto Entry, class R, class... P>
-struct TCall<Entry, R (*)(P...)> {
-    static R Call(P... Args) {
-        if (const TCairoApi* Api = CairoApi()) return (Api->*Entry)(Args...);
-        return Missing<R>();
+// What an entry answers without the library: cairo's own statuses of a
+// failed object, else zero.
+struct TCairoMissing {
+    template <class R>
+    static R Value() {
+        if constexpr (std::is_same_v<R, cairo_status_t>)
+            return CAIRO_STATUS_NULL_POINTER;
+        else if constexpr (std::is_same_v<R, cairo_format_t>)
+            return CAIRO_FORMAT_INVALID;
+        else
+            return TMissingAsZero::Value<R>();
     }
 };
 
 }  // namespace detail
 
 // vcairo::Name: a function of cairo's signature that calls through the table.
-#define VPL_CAIRO_CALL(Name) \
-    inline constexpr auto Name = &detail::TCall<&TCairoApi::Name, decltype(&::Name)>::Call;
+#define VPL_CAIRO_CALL(Name)                                                                  \
+    inline constexpr auto Name = &TModuleCall<&CairoApi, &TCairoApi::Name, decltype(&::Name), \
+                                              detail::TCairoMissing>::Call;
 VPL_CAIRO_FUNCTIONS(VPL_CAIRO_CALL)
 #undef VPL_CAIRO_CALL
 

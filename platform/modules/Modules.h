@@ -101,4 +101,28 @@ TModuleImport ModuleImport(const char* Name, T& Slot) {
 HMODULE LoadModuleImports(const std::u16string& Module,
                           std::initializer_list<TModuleImport> Imports);
 
+// What an entry of a library's table answers when the library is missing:
+// the result value-initialised (a null pointer, zero), or nothing.
+struct TMissingAsZero {
+    template <class R>
+    static R Value() {
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
+};
+
+// A function of a library function's own signature F that calls member
+// Entry of the table Table() gives, or answers Missing::Value<R>() when
+// Table() gives none: callers of a library opened on first use write
+// calls as they would to the library itself.
+template <auto Table, auto Entry, class F, class Missing = TMissingAsZero>
+struct TModuleCall;
+
+template <auto Table, auto Entry, class Missing, class R, class... P>
+struct TModuleCall<Table, Entry, R (*)(P...), Missing> {
+    static R Call(P... Args) {
+        if (const auto* Api = Table()) return (Api->*Entry)(Args...);
+        return Missing::template Value<R>();
+    }
+};
+
 }  // namespace velmo
