@@ -65,6 +65,7 @@ inline std::string DecodeBase64(std::string_view S) {
         return -1;
     };
     std::string Out;
+    Out.reserve(S.size() / 4 * 3 + 3);
     uint32_t Acc = 0;
     int Bits = 0;
     for (char C : S) {

@@ -271,6 +271,37 @@ std::string FileContentDigest(const fs::path& File) {
     return known[key] = digest;
 }
 
+namespace {
+
+// The whole file into data, read in one piece; false when it cannot be
+// opened. A read that fails part way leaves what was read (as a stream's
+// copy of the file would).
+bool ReadWholeFile(const fs::path& path, std::string& data) {
+    data.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Sized once from the file's length, then read straight into place; a
+    // file that grows meanwhile is read to its end all the same.
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) data.resize(size_t(st.st_size));
+    size_t have = 0;
+    for (;;) {
+        char more[4096];
+        const bool full = have == data.size();
+        const ssize_t n = full ? ::read(fd, more, sizeof more)
+                               : ::read(fd, data.data() + have, data.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (full) data.append(more, size_t(n));
+        have += size_t(n);
+    }
+    ::close(fd);
+    data.resize(have);
+    return true;
+}
+
+}  // namespace
+
 fs::path ToolOutputCacheDir() {
     if (const char* env = std::getenv("VPL_TOOL_CACHE"); env && *env) return env;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
@@ -408,17 +439,18 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
         }
     }
     if (fs::is_regular_file(entry, ec)) {
-        std::ifstream in(entry, std::ios::binary);
+        // Read in one piece: entries of whole files and JSON listings run to
+        // megabytes, and a stream grown chunk by chunk copies them over and
+        // over (each copy fresh memory for the sanitizer's allocator).
+        std::string data;
         CommandResult kept;
         size_t outSize = 0;
-        std::string line;
-        if (in >> kept.exitCode >> outSize && std::getline(in, line)) {
-            std::ostringstream rest;
-            rest << in.rdbuf();
-            const std::string body = rest.str();
-            if (body.size() >= outSize) {
-                kept.out = Unmarked(body.substr(0, outSize));
-                kept.err = Unmarked(body.substr(outSize));
+        const size_t lineEnd = ReadWholeFile(entry, data) ? data.find('\n') : std::string::npos;
+        if (lineEnd != std::string::npos) {
+            std::istringstream header(data.substr(0, lineEnd));
+            if (header >> kept.exitCode >> outSize && data.size() - (lineEnd + 1) >= outSize) {
+                kept.out = Unmarked(data.substr(lineEnd + 1, outSize));
+                kept.err = Unmarked(data.substr(lineEnd + 1 + outSize));
                 return kept;
             }
         }
@@ -1078,11 +1110,9 @@ std::string OneLine(std::string S, size_t Max) {
 }
 
 std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string data;
+    if (!ReadWholeFile(path, data)) throw std::runtime_error("cannot read " + path.string());
+    return data;
 }
 
 void WriteFile(const fs::path& path, const std::string& data) {
