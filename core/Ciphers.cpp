@@ -35,15 +35,15 @@ std::string RunCBC(std::string_view Key, std::string_view IV, std::string_view D
         return {};
     std::string out(Data.size(), '\0');
     int len = 0, tail = 0;
-    bool ok = vcrypto::EVP_CipherInit_ex(ctx, cipher, nullptr,
-                                reinterpret_cast<const unsigned char*>(Key.data()),
-                                reinterpret_cast<const unsigned char*>(IV.data()), Enc) == 1 &&
+    bool ok = vcrypto::EVP_CipherInit_ex(
+                  ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(Key.data()),
+                  reinterpret_cast<const unsigned char*>(IV.data()), Enc) == 1 &&
               vcrypto::EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
               vcrypto::EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                               reinterpret_cast<const unsigned char*>(Data.data()),
-                               int(Data.size())) == 1 &&
+                                        reinterpret_cast<const unsigned char*>(Data.data()),
+                                        int(Data.size())) == 1 &&
               vcrypto::EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + len,
-                                 &tail) == 1 &&
+                                          &tail) == 1 &&
               size_t(len + tail) == Data.size();
     vcrypto::EVP_CIPHER_CTX_free(ctx);
     if (!ok)

@@ -199,7 +199,8 @@ bool AddBags(const STACK_OF(PKCS12_SAFEBAG) * Bags, const char* Pass, int PassLe
                 break;
             }
             case NID_safeContentsBag:
-                if (!AddBags(vcrypto::PKCS12_SAFEBAG_get0_safes(bag), Pass, PassLen, Out, Depth + 1))
+                if (!AddBags(vcrypto::PKCS12_SAFEBAG_get0_safes(bag), Pass, PassLen, Out,
+                             Depth + 1))
                     return false;
                 break;
             default:  // revocation lists, secrets: not kept
@@ -383,7 +384,8 @@ HCERTSTORE PFXImportCertStore(const CRYPT_DATA_BLOB* pPFX, const char16_t* szPas
             vcrypto::i2d_X509(cert, &out);
         }
         for (EVP_PKEY* k : store->keys) {
-            if (vcrypto::EVP_PKEY_get_bits(k) <= kMaxKeyBits && vcrypto::X509_check_private_key(cert, k) == 1) {
+            if (vcrypto::EVP_PKEY_get_bits(k) <= kMaxKeyBits &&
+                vcrypto::X509_check_private_key(cert, k) == 1) {
                 e->key = k;
                 break;
             }
@@ -522,12 +524,13 @@ TPkcs7Ptr NoMessage() {
 // largest signature and is cut to the real one.
 bool SignHash(EVP_PKEY* Key, const EVP_MD* Md, const unsigned char* Hash, size_t HashLen,
               std::vector<uint8_t>& Sig) {
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(vcrypto::EVP_PKEY_CTX_new(Key, nullptr),
-                                                                     vcrypto::EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> pctx(
+        vcrypto::EVP_PKEY_CTX_new(Key, nullptr), vcrypto::EVP_PKEY_CTX_free);
     size_t len = Sig.size();
     if (!pctx || vcrypto::EVP_PKEY_sign_init(pctx.get()) != 1 ||
         vcrypto::EVP_PKEY_CTX_set_signature_md(pctx.get(), Md) != 1 ||
-        vcrypto::EVP_PKEY_sign(pctx.get(), Sig.data(), &len, Hash, HashLen) != 1 || len > Sig.size())
+        vcrypto::EVP_PKEY_sign(pctx.get(), Sig.data(), &len, Hash, HashLen) != 1 ||
+        len > Sig.size())
         return false;
     Sig.resize(len);
     return true;
@@ -544,7 +547,8 @@ TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const unsig
     if (!p7 || !vcrypto::PKCS7_set_type(p7.get(), NID_pkcs7_signed) ||
         !vcrypto::PKCS7_content_new(p7.get(), NID_pkcs7_data))
         return NoMessage();
-    PKCS7_SIGNER_INFO* si = vcrypto::PKCS7_add_signature(p7.get(), S.signer->cert, S.signer->key, S.md);
+    PKCS7_SIGNER_INFO* si =
+        vcrypto::PKCS7_add_signature(p7.get(), S.signer->cert, S.signer->key, S.md);
     if (!si)
         return NoMessage();
     for (const TCertEntry* c : S.certs)
@@ -552,8 +556,9 @@ TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const unsig
             return NoMessage();
     if (Content) {
         ASN1_OCTET_STRING* os = p7->d.sign->contents->d.data;
-        if (!os || !vcrypto::ASN1_OCTET_STRING_set(os, reinterpret_cast<const unsigned char*>(Content->data()),
-                                          int(Content->size())))
+        if (!os ||
+            !vcrypto::ASN1_OCTET_STRING_set(
+                os, reinterpret_cast<const unsigned char*>(Content->data()), int(Content->size())))
             return NoMessage();
     } else if (!vcrypto::PKCS7_ctrl(p7.get(), PKCS7_OP_SET_DETACHED_SIGNATURE, 1, nullptr)) {
         return NoMessage();
@@ -571,10 +576,10 @@ TPkcs7Ptr BuildMessage(const TSigner& S, const std::string* Content, const unsig
             !vcrypto::PKCS7_add1_attrib_digest(si, Digest, int(DigestLen)))
             return NoMessage();
         unsigned char* der = nullptr;
-        const int derLen = vcrypto::ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr), &der,
-                                         vcrypto::PKCS7_ATTR_SIGN_it());
-        const bool hashed = derLen > 0 && vcrypto::EVP_Digest(der, size_t(derLen), hash, &hashLen, S.md,
-                                                     nullptr) == 1;
+        const int derLen = vcrypto::ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(si->auth_attr),
+                                                  &der, vcrypto::PKCS7_ATTR_SIGN_it());
+        const bool hashed = derLen > 0 && vcrypto::EVP_Digest(der, size_t(derLen), hash, &hashLen,
+                                                              S.md, nullptr) == 1;
         vcrypto::CRYPTO_free(der, OPENSSL_FILE, OPENSSL_LINE);
         if (!hashed)
             return NoMessage();

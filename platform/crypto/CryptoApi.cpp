@@ -103,14 +103,17 @@ bool CryptGetHashParam(HCRYPTHASH Hash, uint32_t Param, uint8_t* Data, uint32_t*
         case HP_ALGID:
             return PutParam(&Hash->algid, 4, Data, DataLen);
         case HP_HASHSIZE: {
-            uint32_t size = uint32_t(vcrypto::EVP_MD_get_size(vcrypto::EVP_MD_CTX_get0_md(Hash->ctx)));
+            uint32_t size =
+                uint32_t(vcrypto::EVP_MD_get_size(vcrypto::EVP_MD_CTX_get0_md(Hash->ctx)));
             return PutParam(&size, 4, Data, DataLen);
         }
         case HP_HASHVAL:
             if (!Hash->finished) {
                 if (!Data)  // length query before the value: nothing is finished yet
-                    return PutParam(nullptr, uint32_t(vcrypto::EVP_MD_get_size(vcrypto::EVP_MD_CTX_get0_md(Hash->ctx))), nullptr,
-                                    DataLen);
+                    return PutParam(
+                        nullptr,
+                        uint32_t(vcrypto::EVP_MD_get_size(vcrypto::EVP_MD_CTX_get0_md(Hash->ctx))),
+                        nullptr, DataLen);
                 if (vcrypto::EVP_DigestFinal_ex(Hash->ctx, Hash->value, &Hash->size) != 1)
                     return false;
                 Hash->finished = true;

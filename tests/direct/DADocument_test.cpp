@@ -462,13 +462,15 @@ TEST(DADocument, NewObjectsSkipNumbersDanglingReferencesNameHoweverWritten) {
     for (const auto& [spelling, spell] : spellings) {
         SCOPED_TRACE(spelling);
         // Objects 1 and 2: the table's top is 2, the kids 3 and 4.
-        auto plain = OpenDoc(ClassicFile({catalog, "<< /Type /Pages /Kids [" + spell(3) + "] /Count 2 >>"}));
+        auto plain =
+            OpenDoc(ClassicFile({catalog, "<< /Type /Pages /Kids [" + spell(3) + "] /Count 2 >>"}));
         EXPECT_EQ((*plain)->PageCount(), 0);
         EXPECT_EQ(Num((*plain)->AcroFormRef()), 5);
         // Objects 1 and 2 in object stream 3, the cross-reference stream 4:
         // the kids 5 and 6.
         const std::string head = "1 0 2 " + std::to_string(catalog.size() + 1) + " ";
-        const std::string objects = catalog + "\n<< /Type /Pages /Kids [" + spell(5) + "] /Count 2 >>";
+        const std::string objects =
+            catalog + "\n<< /Type /Pages /Kids [" + spell(5) + "] /Count 2 >>";
         auto packed = OpenDoc(datest::XRefStreamFile(
             {{1, "", 3, 0},
              {2, "", 3, 1},

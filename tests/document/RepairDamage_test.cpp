@@ -195,15 +195,21 @@ std::string DanglingAnnotations(const std::vector<int32_t>& Dangling,
     }
     PdfBuilder b("%PDF-1.5\n");
     const std::string index = "1 0 2 34 3 76 ";
-    const std::string objects = "<< /Type /Catalog /Pages 2 0 R >>\n"          // 34 bytes
-                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"  // 42 bytes
-                                + page;
-    b.Stream(4, "/Type /ObjStm /N 3 /First " + std::to_string(index.size()) + " /Filter /FlateDecode",
+    const std::string objects =
+        "<< /Type /Catalog /Pages 2 0 R >>\n"          // 34 bytes
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"  // 42 bytes
+        + page;
+    b.Stream(4,
+             "/Type /ObjStm /N 3 /First " + std::to_string(index.size()) + " /Filter /FlateDecode",
              FlateCompress(index + objects));
     const uint64_t self = b.data.size();
     b.StartXRef(b.XRefStream(5,
-                             {{0, 0, 65535}, {2, 4, 0}, {2, 4, 1}, {2, 4, 2},
-                              {1, uint64_t(b.offsets[4]), 0}, {1, self, 0}},
+                             {{0, 0, 65535},
+                              {2, 4, 0},
+                              {2, 4, 1},
+                              {2, 4, 2},
+                              {1, uint64_t(b.offsets[4]), 0},
+                              {1, self, 0}},
                              {1, 4, 2}, "/Size 6 /Root 1 0 R"));
     return b.data;
 }
@@ -229,7 +235,8 @@ TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
         for (const auto& [spelling, spell] : spellings) {
             for (const auto& dangling : cases) {
                 const std::string file = DanglingAnnotations(dangling, spell, compressed);
-                SCOPED_TRACE(std::string(spelling) + (compressed ? ", in an object stream: " : ": ") +
+                SCOPED_TRACE(std::string(spelling) +
+                             (compressed ? ", in an object stream: " : ": ") +
                              std::to_string(dangling.front()) + "...");
                 TPDFDocument d;
                 ASSERT_EQ(d.LoadFromString(file, u""), lrOkay);

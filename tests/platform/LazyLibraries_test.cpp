@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/WideFile.h"
 #include "platform/crypto/CryptoApi.h"
 #include "platform/crypto/CryptoLibrary.h"
+#include "platform/files/WideFile.h"
 #include "platform/gdi/CairoLibrary.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
@@ -305,14 +305,19 @@ TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPageAndLibcryptoNotForAPla
     const std::string File = WriteOnePageFile(Dir);
     auto Facts = EngineFacts({File, Dir.path().string()});
     const std::pair<std::string, std::string> Expected[] = {
-        {"start.cairo", "0"}, {"constructed.cairo", "0"},  // not for the public class
-        {"load", "1"},        {"loaded.cairo", "0"},       // nor for loading a file
-        {"draw", "1"},        {"draw.error", "0"},         // drawing a page works
-        {"drawn.cairo", "1"},                              // and maps it
+        {"start.cairo", "0"},
+        {"constructed.cairo", "0"},  // not for the public class
+        {"load", "1"},
+        {"loaded.cairo", "0"},  // nor for loading a file
+        {"draw", "1"},
+        {"draw.error", "0"},   // drawing a page works
+        {"drawn.cairo", "1"},  // and maps it
         // A file that is neither encrypted nor signed needs no digest,
         // cipher or random bytes to be read and drawn.
-        {"start.crypto", "0"},  {"constructed.crypto", "0"},
-        {"loaded.crypto", "0"}, {"drawn.crypto", "0"},
+        {"start.crypto", "0"},
+        {"constructed.crypto", "0"},
+        {"loaded.crypto", "0"},
+        {"drawn.crypto", "0"},
     };
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
     EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));
