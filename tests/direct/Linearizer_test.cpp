@@ -80,6 +80,22 @@ int ObjectWith(const std::string& F, const std::string& Mark) {
     return std::atoi(F.c_str() + b);
 }
 
+// Linearizes In, whose pages the direct-access reader counts as Pages: the
+// copy is saved, states that many pages in its linearization dictionary,
+// and opens with them and a catalog.
+Output LinearizedWithItsPages(const std::string& In, int32_t Pages) {
+    DAOpened source(In);
+    EXPECT_EQ(source->PageCount(), Pages);
+    Output o = Linearize(In);
+    EXPECT_TRUE(o.Saved);
+    if (!o.Saved) return o;
+    EXPECT_EQ(DictValue(o.Bytes, "/N "), Pages);
+    DAOpened back(o.Bytes);
+    EXPECT_EQ(back->PageCount(), Pages);
+    EXPECT_NE(back->RootDict(), nullptr);
+    return o;
+}
+
 TEST(Linearizer, RefusesWhatItCannotRead) {
     TKPLLinearizer lin;
     EXPECT_EQ(lin.OpenPDF(nullptr, u""), plCannotRead);
@@ -255,13 +271,9 @@ TEST(Linearizer, CatalogNamingAPageWritesThatPageAlone) {
         "<< /Type /Page /Parent 2 0 R >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>",
     });
-    DAOpened source(in);
-    ASSERT_EQ(source->PageCount(), 1);
-    const Output o = Linearize(in);
+    const Output o = LinearizedWithItsPages(in, 1);
     ASSERT_TRUE(o.Saved);
-    EXPECT_EQ(DictValue(o.Bytes, "/N "), 1);
     DAOpened back(o.Bytes);
-    EXPECT_EQ(back->PageCount(), 1);
     TPDFDictionary* root = back->PagesDict();
     ASSERT_NE(root, nullptr);
     auto* count = ObjAs<TPDFNumeric>(root->FindValueByKeyName("Count", false));
@@ -298,13 +310,9 @@ TEST(Linearizer, CatalogThatLostItsPagesWritesTheFilesTree) {
     const size_t startxref = in.rfind("startxref");
     ASSERT_NE(startxref, std::string::npos);
     in.replace(startxref + 5, 4, std::string(4, '\0'));
-    DAOpened source(in);
-    ASSERT_EQ(source->PageCount(), 3);
-    const Output o = Linearize(in);
+    const Output o = LinearizedWithItsPages(in, 3);
     ASSERT_TRUE(o.Saved);
-    EXPECT_EQ(DictValue(o.Bytes, "/N "), 3);
     DAOpened back(o.Bytes);
-    EXPECT_EQ(back->PageCount(), 3);
     ASSERT_NE(back->RootDict(), nullptr);
     EXPECT_NE(ObjAs<TPDFIndRef>(back->RootDict()->FindValueByKeyName("Pages", false)), nullptr);
     // The inherited values reached the pages below the nodes that held them.
@@ -332,14 +340,7 @@ TEST(Linearizer, ObjectsTheTableLeavesOutAreWritten) {
     std::string damaged = in.substr(0, xref) + "xref\n0 1\n" + head + "5 1\n" + last +
                           in.substr(trailer, in.rfind("startxref") - trailer) + "startxref\n" +
                           std::to_string(xref) + "\n%%EOF\n";
-    DAOpened source(damaged);
-    ASSERT_EQ(source->PageCount(), 2);
-    const Output o = Linearize(damaged);
-    ASSERT_TRUE(o.Saved);
-    EXPECT_EQ(DictValue(o.Bytes, "/N "), 2);
-    DAOpened back(o.Bytes);
-    EXPECT_EQ(back->PageCount(), 2);
-    ASSERT_NE(back->RootDict(), nullptr);
+    const Output o = LinearizedWithItsPages(damaged, 2);
     EXPECT_NE(o.Bytes.find("(kept)"), std::string::npos);
 }
 
