@@ -289,6 +289,10 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
     auto* kids = ObjAs<TPDFArray>(pages->FindValueByKeyName("Kids", true));
     if (!kids) return false;
     const int32_t nextRootNum = nextPages->IndObjNum();
+    // Next's pages as Next gives them (a kid that names nothing becomes the
+    // blank page Next shows in its place), each copied below whatever else
+    // its object is.
+    const std::vector<TPDFDictionary*> nextPageList = Next->FPageTree->PagesInOrder();
 
     // Every object of Next is read under its own numbers (decoded, and
     // decrypted when Next is encrypted), and objects the cross-reference
@@ -332,6 +336,8 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         }
     }
     skip.erase(nextRootNum);
+    for (TPDFDictionary* page : nextPageList)
+        if (page && page->IsIndirect()) skip.erase(page->IndObjNum());
     int32_t nextHighest = 0;
     for (int32_t n : Next->FIndObjIndex)
         if (n > 0 && !skip.count(n)) nextHighest = std::max(nextHighest, n);
@@ -446,16 +452,12 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
 bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view PageRanges,
                                     bool SortList, bool AllowDuplicates) {
     if (!SourceDoc || SourceDoc == this || !FPageTree || !SourceDoc->PageTree()) return false;
-    // The source's pages in page order, read in one walk of its tree; a
-    // page that cannot be read is neither copied nor pointed at.
+    // The source's pages numbered as its tree numbers them everywhere else;
+    // a page that cannot be read is neither copied nor pointed at.
     TPDFPageTree* srcTree = SourceDoc->PageTree();
     std::vector<TPDFDictionary*> srcPages(1, nullptr);
-    const int32_t srcCount = srcTree->PageCount();
-    if (srcTree->FPagesDict)
-        for (const auto& [page, num] : MergePageLeaves(srcTree->FPagesDict)) {
-            if (static_cast<int32_t>(srcPages.size()) > srcCount) break;
-            srcPages.push_back(page->IsIndirect() ? page : nullptr);
-        }
+    for (TPDFDictionary* page : srcTree->PagesInOrder())
+        srcPages.push_back(page && page->IsIndirect() ? page : nullptr);
     TVelmoPDFPageList list;
     ParsePageRangeList(PageRanges, 1, static_cast<int32_t>(srcPages.size()) - 1, false, false,
                        false, AllowDuplicates, SortList, list);

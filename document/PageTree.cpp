@@ -388,6 +388,79 @@ TPDFDictionary* TPDFPageTree::GetPage(int32_t n) {
     return result;
 }
 
+std::vector<TPDFDictionary*> TPDFPageTree::PagesInOrder() {
+    const int32_t count = PageCount();
+    std::vector<TPDFDictionary*> pages;
+    if (count < 1 || !FPagesDict) return pages;
+    auto* rootKids = ObjAs<TPDFArray>(FPagesDict->FindValueByKeyName("Kids", true));
+    if (!rootKids) return std::vector<TPDFDictionary*>(static_cast<size_t>(count), nullptr);
+    // The walk GetPage makes for each number, made once: a page counts one,
+    // a node its /Count. Its answers are GetPage's while every node holds as
+    // many pages as it counts and no kid is missing (GetPage puts a blank
+    // page in a missing kid's place); anything else is asked of GetPage.
+    struct Frame {
+        TPDFArray* Kids;
+        int32_t Next;
+        int32_t Counted;  // pages the node's /Count promises
+        size_t Start;     // its first page in the list
+    };
+    std::unordered_set<const TPDFObject*> onPath{FPagesDict};
+    std::vector<TPDFDictionary*> nodes{FPagesDict};
+    std::vector<Frame> stack{{rootKids, 0, count, 0}};
+    pages.reserve(static_cast<size_t>(count));
+    bool agrees = true;
+    while (agrees && !stack.empty()) {
+        Frame& f = stack.back();
+        if (f.Next >= f.Kids->Count()) {
+            agrees = pages.size() - f.Start == static_cast<size_t>(f.Counted);
+            onPath.erase(nodes.back());
+            nodes.pop_back();
+            stack.pop_back();
+            continue;
+        }
+        TPDFObject* item = f.Kids->GetItem(f.Next++);
+        auto* ref = ObjAs<TPDFIndRef>(item);
+        if (!ref) continue;
+        auto* d = ObjAs<TPDFDictionary>(ref->Obj());
+        if (!d) {
+            agrees = false;
+            break;
+        }
+        const std::string kind = PageNodeKind(d);
+        if (kind == "Page") {
+            if (pages.size() >= static_cast<size_t>(count)) agrees = false;
+            else pages.push_back(d);
+        } else if (kind == "Pages") {
+            const int32_t c = CountOf(d);
+            if (c == 0) continue;  // GetPage steps over it whatever it holds
+            auto* sub = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", true));
+            if (c < 0 || !sub || !onPath.insert(d).second) {
+                agrees = false;
+                break;
+            }
+            nodes.push_back(d);
+            stack.push_back({sub, 0, c, pages.size()});
+        }
+    }
+    // A single level as long as the count: GetPage takes kid k there when
+    // it is marked a page or has contents.
+    if (agrees && rootKids->Count() == count) {
+        for (int32_t i = 0; i < count && agrees; ++i) {
+            auto* ref = ObjAs<TPDFIndRef>(rootKids->GetItem(i));
+            auto* d = ref ? ObjAs<TPDFDictionary>(ref->Obj()) : nullptr;
+            if (!d) continue;
+            auto* t = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
+            if (((t && t->Name() == "Page") || d->FindIndexByKeyName("Contents") >= 0) &&
+                pages[static_cast<size_t>(i)] != d)
+                agrees = false;
+        }
+    }
+    if (agrees && pages.size() == static_cast<size_t>(count)) return pages;
+    pages.clear();
+    for (int32_t k = 1; k <= count; ++k) pages.push_back(GetPage(k));
+    return pages;
+}
+
 TPDFStream* TPDFPageTree::NewEngineLayer(bool Marked) {
     TPDFStream* s = FStructure->NewStream(std::string(), false);
     if (Marked) s->FDictionary->Add("LC", FStructure->NewCommonName("uZTN"));

@@ -104,6 +104,9 @@ public:
     // Root /Count (0 when missing or negative); resizes the known-pages cache.
     int32_t PageCount();
     TPDFDictionary* GetPage(int32_t PageNum);
+    // Entry k-1 is what GetPage(k) gives, for k = 1..PageCount(): one walk
+    // of a tree whose counts agree with its pages, else page by page.
+    std::vector<TPDFDictionary*> PagesInOrder();
     void SetPage(int32_t A);
     void SetPageCount(int32_t NewPageCount);
     TPDFArray* KidsArray();

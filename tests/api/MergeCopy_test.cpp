@@ -777,6 +777,75 @@ TEST(MergeCopy, EncryptedSourcesAreReadPlain) {
     }
 }
 
+// Every page a document's tree gives, from 1 to its count: "-" where the
+// tree gives none.
+std::vector<std::string> EveryPage(TPDFDocument& D) {
+    std::vector<std::string> pages;
+    for (int32_t p = 1; p <= D.PageCount(); ++p) {
+        TPDFDictionary* page = D.PageTree()->GetPage(p);
+        pages.push_back(!page ? "-" : page->FindIndexByKeyName("Filter") >= 0 ? "enc" : "page");
+    }
+    return pages;
+}
+
+TEST(MergeCopy, APageThatIsTheEncryptionDictionaryIsMergedAndCopied) {
+    // An encrypted file updated so that its tree also lists the object of
+    // its encryption dictionary: the reader takes it as a third page. The
+    // merge leaves that object behind (a file needs it only in its own
+    // trailer), and so lost the page while counting it.
+    std::string file = EncryptedPdf(es128Bit);
+    // The number after the last Key of the file.
+    auto last = [&](const std::string& Key) {
+        const size_t at = file.rfind(Key);
+        return at == std::string::npos ? std::string("0")
+                                       : std::to_string(std::stoll(file.substr(at + Key.size(), 24)));
+    };
+    const std::string encrypt = last("/Encrypt");
+    const std::string prev = last("startxref");
+    const size_t idAt = file.rfind("/ID");
+    ASSERT_NE(encrypt, "0");
+    ASSERT_NE(idAt, std::string::npos);
+    const std::string id = file.substr(idAt, file.find(']', idAt) + 1 - idAt);
+    PdfBuilder update;
+    update.data = file;
+    update.Obj(2, "<< /Type /Pages /Kids [3 0 R 5 0 R " + encrypt + " 0 R] /Count 3 >>");
+    update.StartXRef(update.Update({{2, 'n'}}, "/Size 100 /Root 1 0 R /Encrypt " + encrypt +
+                                                   " 0 R " + id + " /Prev " + prev));
+    file = update.data;
+    const std::vector<std::string> three{"page", "page", "enc"};
+    ASSERT_EQ(EveryPage(*LoadPdf(file, u"user")), three);
+
+    auto source = LoadPdf(file, u"user");
+    auto target = LoadPdf(MarkedPdf(1));
+    ASSERT_TRUE(target->Merge(source.get()));
+    const std::vector<std::string> four{"page", "page", "page", "enc"};
+    EXPECT_EQ(EveryPage(*target), four);
+    EXPECT_EQ(EveryPage(*Reloaded(*target)), four);
+
+    // The merged document's pages, last first, into another.
+    auto copy = BlankDoc();
+    ASSERT_TRUE(copy->CopyPagesFromDoc(target.get(), "4-1", false, false));
+    const std::vector<std::string> reversed{"enc", "page", "page", "page"};
+    EXPECT_EQ(EveryPage(*copy), reversed);
+    EXPECT_EQ(EveryPage(*Reloaded(*copy)), reversed);
+}
+
+TEST(MergeCopy, CopiedPagesAreNumberedAsTheTreeNumbersThem) {
+    // A tree changed after loading lists one page object twice: page 4 is
+    // page 1 again, as every reader of the document sees it.
+    auto source = LoadPdf(MarkedPdf(3));
+    TPDFDictionary* root = source->PageTree()->FPagesDict;
+    auto* kids = ObjAs<TPDFArray>(root->FindValueByKeyName("Kids", true));
+    ASSERT_NE(kids, nullptr);
+    kids->Add(source->Structure()->NewIndirectRef(3, 0));
+    source->PageTree()->SetPageCount(4);
+    ASSERT_EQ(Marks(*source), (std::vector<std::string>{"P1", "P2", "P3", "P1"}));
+    auto target = BlankDoc();
+    ASSERT_TRUE(target->CopyPagesFromDoc(source.get(), "4,2", false, false));
+    EXPECT_EQ(Marks(*target), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(Marks(*Reloaded(*target)), (std::vector<std::string>{"P1", "P2"}));
+}
+
 // ---------------------------------------------------------------------------
 // Capture
 

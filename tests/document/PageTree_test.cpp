@@ -177,6 +177,81 @@ TEST(PageTree, DamagedTreesEndWalks) {
     }
 }
 
+TPDFDictionary* NodeOf(TPDFDocument& D, int N) {
+    return ObjAs<TPDFDictionary>(D.FindObj(N, 0)->GetObj());
+}
+
+TPDFArray* KidsOf(TPDFDictionary* Node) {
+    return ObjAs<TPDFArray>(Node->FindValueByKeyName("Kids", true));
+}
+
+// The pages in order, read in one walk, are what page-by-page reads give,
+// however a tree changed after loading disagrees with its counts.
+TEST(PageTree, PagesInOrderAreThePagesByNumber) {
+    // 2 -> [6 (pages: 3, 4), 5, 7 (pages: 8 (pages: 9))]; 10 is a font.
+    auto nested = [] {
+        PdfBuilder b = TreeBody("6 0 R 5 0 R 7 0 R", "4");
+        b.Obj(3, LetterPage(6)).Obj(4, LetterPage(6)).Obj(5, LetterPage(2));
+        b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>");
+        b.Obj(7, "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R] /Count 1 >>");
+        b.Obj(8, "<< /Type /Pages /Parent 7 0 R /Kids [9 0 R] /Count 1 >>");
+        b.Obj(9, LetterPage(8));
+        b.Obj(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        return Load(b);
+    };
+    using Edit = void (*)(TPDFDocument&);
+    struct Case {
+        const char* Name;
+        Edit Change;
+        int32_t Count;
+    };
+    const Case cases[] = {
+        {"as loaded", [](TPDFDocument&) {}, 4},
+        {"a page listed twice", [](TPDFDocument& D) {
+             KidsOf(NodeOf(D, 2))->Add(D.Structure()->NewIndirectRef(5, 0));
+         }, 5},
+        {"a node listed twice", [](TPDFDocument& D) {
+             KidsOf(NodeOf(D, 2))->Add(D.Structure()->NewIndirectRef(6, 0));
+         }, 6},
+        {"a root counting more than it holds", [](TPDFDocument&) {}, 6},
+        {"a root counting less", [](TPDFDocument&) {}, 2},
+        {"a node counting less", [](TPDFDocument& D) {
+             NodeOf(D, 6)->Add("Count", D.Structure()->NewNumeric(1));
+         }, 4},
+        {"a node counting none", [](TPDFDocument& D) {
+             NodeOf(D, 6)->Add("Count", D.Structure()->NewNumeric(0));
+         }, 2},
+        {"a node counting below none", [](TPDFDocument& D) {
+             NodeOf(D, 6)->Add("Count", D.Structure()->NewNumeric(-1));
+         }, 3},
+        {"a kid naming nothing", [](TPDFDocument& D) {
+             KidsOf(NodeOf(D, 6))->Insert(1, D.Structure()->NewIndirectRef(40, 0));
+         }, 4},
+        {"a kid that is a font", [](TPDFDocument& D) {
+             KidsOf(NodeOf(D, 2))->Insert(0, D.Structure()->NewIndirectRef(10, 0));
+         }, 4},
+        {"a node listing itself", [](TPDFDocument& D) {
+             KidsOf(NodeOf(D, 8))->Insert(0, D.Structure()->NewIndirectRef(8, 0));
+         }, 4},
+        {"a node without kids", [](TPDFDocument& D) {
+             NodeOf(D, 7)->DeleteEntryByKeyName("Kids");
+         }, 4},
+    };
+    for (const Case& c : cases) {
+        auto walked = nested(), byNumber = nested();
+        for (TPDFDocument* d : {walked.get(), byNumber.get()}) {
+            c.Change(*d);
+            d->PageTree()->SetPageCount(c.Count);
+            d->PageTree()->ForgetPages();
+        }
+        std::vector<int> inOrder, pages;
+        for (TPDFDictionary* p : walked->PageTree()->PagesInOrder())
+            inOrder.push_back(p ? p->IndObjNum() : -1);
+        for (int n = 1; n <= c.Count; ++n) pages.push_back(PageNum(*byNumber, n));
+        EXPECT_EQ(inOrder, pages) << c.Name;
+    }
+}
+
 TEST(PageTree, KnownPagesCache) {
     PdfBuilder b = TreeBody("6 0 R", "3");
     b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
