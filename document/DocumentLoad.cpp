@@ -581,7 +581,11 @@ void TPDFDocument::CheckLinearized() {
     auto* d = ObjAs<TPDFDictionary>(io->GetObj());
     if (!d || d->FindIndexByKeyName("Linearized") < 0) return;
     FLinearized = true;
-    d->Clear();
+    // The parameters go (a save writes no stale ones), and nothing else: in
+    // a damaged file the same object may stand for a page the tree's repair
+    // marked as one.
+    for (const char* key : {"Linearized", "L", "H", "O", "E", "N", "T", "P"})
+        d->DeleteEntryByKeyName(key);
 }
 
 }  // namespace velmo
