@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,26 +40,34 @@ bool CleanCheck(const vpltest::CommandResult& R) {
            all.find("WARNING") == std::string::npos && all.find("ERROR") == std::string::npos;
 }
 
+// The page count qpdf prints first when it checks the linearization and
+// counts the pages in one run (--check-linearization --show-npages); -1
+// when that first line is no number.
 int PagesOf(const std::string& Out) {
-    std::istringstream in(Out);
-    std::string line, last;
-    while (std::getline(in, line))
-        if (!line.empty() && std::all_of(line.begin(), line.end(),
-                                         [](char c) { return std::isdigit(uint8_t(c)) != 0; }))
-            last = line;
-    return last.empty() ? -1 : std::atoi(last.c_str());
+    const std::string first = Out.substr(0, Out.find('\n'));
+    if (first.empty() ||
+        !std::all_of(first.begin(), first.end(), [](char c) { return std::isdigit(uint8_t(c)) != 0; }))
+        return -1;
+    return std::atoi(first.c_str());
+}
+
+// qpdf's check of a linearized copy and its page count, in one run.
+std::vector<std::string> CheckAndCount(const std::string& Copy) {
+    return {"qpdf", "--check-linearization", "--show-npages", Copy};
 }
 
 // qpdf linearizes the file into a temporary copy and checks it; one cached
-// run per file.
+// run per file. The copy is named after the shell's own process number,
+// which takes no process of its own as mktemp would: on a cold run what a
+// file's answer costs is mostly the processes it starts.
 Peer AskQpdf(const fs::path& File) {
     Peer p;
     const auto r = vpltest::CachedToolRun(
         {"sh", "-c",
-         "t=$(mktemp) || exit 9; qpdf --linearize \"$1\" \"$t\" >/dev/null 2>&1; s=$?; "
+         "t=\"${TMPDIR:-/tmp}/vpl-qpdf-linearized-$$.pdf\"; "
+         "qpdf --linearize \"$1\" \"$t\" >/dev/null 2>&1; s=$?; "
          "if [ $s -ne 0 ] && [ $s -ne 3 ]; then rm -f \"$t\"; exit 8; fi; "
-         "qpdf --check-linearization \"$t\" 2>&1; c=$?; echo; qpdf --show-npages \"$t\"; "
-         "rm -f \"$t\"; exit $c",
+         "qpdf --check-linearization --show-npages \"$t\" 2>&1; c=$?; rm -f \"$t\"; exit $c",
          "sh", File.string()},
         300, {File});
     p.clean = CleanCheck(r);
@@ -119,16 +126,14 @@ TEST(corpus, linearize) {
     // on several threads once every child has finished. Our copies are the
     // same bytes for the same source, so an unchanged copy is not checked
     // again.
-    std::vector<vpltest::CommandResult> checks(files.size()), npages(files.size());
+    std::vector<vpltest::CommandResult> checks(files.size());
     bool checked = false;
     auto checkOutputs = [&] {
         checked = true;
         vpltest::ParallelFor(files.size(), [&](size_t i) {
             std::error_code ec;
             if (asked[i].clean && fs::exists(asked[i].out, ec) && fs::file_size(asked[i].out, ec) > 0) {
-                checks[i] = vpltest::CachedToolRun(
-                    {"qpdf", "--check-linearization", asked[i].out.string()}, 120, {asked[i].out});
-                npages[i] = vpltest::CachedToolRun({"qpdf", "--show-npages", asked[i].out.string()}, 60,
+                checks[i] = vpltest::CachedToolRun(CheckAndCount(asked[i].out.string()), 120,
                                                    {asked[i].out});
             }
             fs::remove(asked[i].out, ec);
@@ -157,7 +162,7 @@ TEST(corpus, linearize) {
             return;
         }
         const auto& c = checks[P.index];
-        const int pages = PagesOf(npages[P.index].out);
+        const int pages = PagesOf(c.out);
         if (!CleanCheck(c)) {
             Check.Differ(Check.Rel() + ": linearization check: " + vpltest::OneLine(c.out + c.err, 400));
         } else if (pages != P.pages) {
