@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files/WideFile.h"
@@ -32,6 +33,7 @@
 #include "tests/support/ApiFaults.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
+#include "tests/support/MiniJson.h"
 #include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
 
@@ -147,28 +149,27 @@ std::vector<std::string> CheckWithQpdf(const fs::path& Source, const fs::path& O
     return Lines;
 }
 
-// The value of the page tree root's /Count as qpdf shows the objects, -1
-// when there is none. (pdfinfo would read it too, but poppler walks a form
-// whose fields list a kid twice once per path, which on a file that shares
-// thirty levels of kids does not end.)
-// FileKey: the file's key in the tool cache (ResultKey); the trailer, which
-// holds the file identifier, is asked for uncached.
-int RootCount(const fs::path& File, const std::string& FileKey) {
-    // The number after Key in qpdf's showing of object Object.
-    const auto Entry = [&](const std::string& Object, std::string_view Key) -> long {
-        const std::vector<std::string> Argv = {"qpdf", "--show-object=" + Object, File.string()};
-        const auto R = Object == "trailer" ? vpltest::RunCommand(Argv, 60)
-                                           : QpdfOnResult(Argv, File, FileKey, 60);
-        if (R.exitCode != 0 && R.exitCode != 3) return -1;
-        const size_t At = R.out.find(Key);
-        if (At == std::string::npos) return -1;
+// The pages qpdf's walk of the page tree finds in File (its JSON page
+// list) and the root's /Count as the file states it (qpdf's page count
+// prints the root's /Count, not the pages it walks); -1 for an answer qpdf
+// could not give. Two qpdf runs, kept under the file's key in the tool
+// cache (ResultKey): neither answer prints the trailer and its identifier.
+std::pair<int, int> LeavesAndCount(const fs::path& File, const std::string& FileKey) {
+    const auto Walk =
+        QpdfOnResult({"qpdf", "--json=2", "--json-key=pages", File.string()}, File, FileKey, 60);
+    int Leaves = -1;
+    vpltest::JsonValue Answer;
+    if ((Walk.exitCode == 0 || Walk.exitCode == 3) && vpltest::ParseJson(Walk.out, Answer))
+        if (const vpltest::JsonValue* Pages = Answer.Get("pages"); Pages && Pages->IsArray())
+            Leaves = int(Pages->items.size());
+    const auto Count = QpdfOnResult({"qpdf", "--show-npages", File.string()}, File, FileKey, 60);
+    int Counted = -1;
+    if (Count.exitCode == 0 || Count.exitCode == 3) {
         char* End = nullptr;
-        const long N = std::strtol(R.out.c_str() + At + Key.size(), &End, 10);
-        return End == R.out.c_str() + At + Key.size() ? -1 : N;
-    };
-    const long Root = Entry("trailer", "/Root ");
-    const long Pages = Root > 0 ? Entry(std::to_string(Root), "/Pages ") : -1;
-    return Pages > 0 ? int(Entry(std::to_string(Pages), "/Count ")) : -1;
+        const long N = std::strtol(Count.out.c_str(), &End, 10);
+        if (End != Count.out.c_str() && (*End == '\n' || *End == 0)) Counted = int(N);
+    }
+    return {Leaves, Counted};
 }
 
 // One half, in a child. Lines: "pages n", "done R code" for the copy or
@@ -203,12 +204,9 @@ int OurHalf(const fs::path& File, const Peer& P, std::string& Report) {
             // What the merge wrote as qpdf's walk of the leaves finds it and
             // as the root's /Count, which poppler and viewers trust, says it;
             // and the pages the merge read in the file.
-            const std::string Key = ResultKey(P.out);
-            const auto Leaves =
-                QpdfOnResult({"qpdf", "--show-npages", P.out.string()}, P.out, Key, 60);
-            Report += "leaves " +
-                      (Leaves.exitCode == 0 || Leaves.exitCode == 3 ? Leaves.out : "-1\n");
-            Report += "counted " + std::to_string(RootCount(P.out, Key)) + "\n";
+            const auto [Leaves, Counted] = LeavesAndCount(P.out, ResultKey(P.out));
+            Report += "leaves " + std::to_string(Leaves) + "\n";
+            Report += "counted " + std::to_string(Counted) + "\n";
             velmo::TVelmoPDF D;
             const int32_t H = D.DAOpenFileReadOnly(Name, u"");
             Report += "read " + std::to_string(H ? D.DAGetPageCount(H) : -1) + "\n";
