@@ -99,6 +99,46 @@ TEST(Functions, SampledAndExponential) {
         EXPECT_NEAR(Eval(*Bilinear, {X0, X1}, 1)[0], Lo + (Hi - Lo) * T1, 1e-9) << X0 << "," << X1;
     }
 
+    // Three and seven inputs, two outputs, over grids of size 2 or 3 per
+    // input: each output is the sum over the cell's corners of the corner's
+    // sample times the product of its weights.
+    for (int M : {3, 7}) {
+        std::vector<int> Size(static_cast<size_t>(M));
+        for (int I = 0; I < M; ++I) Size[size_t(I)] = 2 + I % 2;
+        size_t Cells = 1;
+        for (int S : Size) Cells *= size_t(S);
+        std::string Samples;
+        for (size_t J = 0; J < Cells * 2; ++J) Samples.push_back(char((J * 37 + 11) % 256));
+        std::string Domain, Sizes;
+        for (int I = 0; I < M; ++I) {
+            Domain += "0 1 ";
+            Sizes += std::to_string(Size[size_t(I)]) + " ";
+        }
+        auto F = Fx.Make(Fx.Stream("<< /FunctionType 0 /Domain [" + Domain +
+                                       "] /Range [0 255 0 255] /Decode [0 255 0 255] /Size [" +
+                                       Sizes + "] /BitsPerSample 8 >>",
+                                   Samples));
+        ASSERT_NE(F, nullptr);
+        std::vector<double> X(static_cast<size_t>(M));
+        for (int I = 0; I < M; ++I) X[size_t(I)] = I == 1 ? 1.0 : 0.13 + 0.11 * I;
+        std::vector<double> Want(2, 0.0);
+        for (int C = 0; C < (1 << M); ++C) {
+            double W = 1;
+            size_t Index = 0, Stride = 2;
+            for (int I = 0; I < M; ++I) {
+                const double E = X[size_t(I)] * (Size[size_t(I)] - 1);
+                const int Lo = int(std::floor(E));
+                const bool Far = (C >> I) & 1;
+                const int At = std::min(Lo + int(Far), Size[size_t(I)] - 1);
+                W *= Far ? E - Lo : 1 - (E - Lo);
+                Index += size_t(At) * Stride;
+                Stride *= size_t(Size[size_t(I)]);
+            }
+            for (size_t K = 0; K < 2; ++K) Want[K] += W * uint8_t(Samples[Index + K]);
+        }
+        ExpectValues(Eval(*F, X, 2), Want, 1e-9, std::to_string(M) + " inputs");
+    }
+
     // Dictionaries that cannot be evaluated raise at the first evaluation.
     struct TBad {
         const char* Dict;
