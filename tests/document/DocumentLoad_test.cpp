@@ -393,25 +393,23 @@ TEST(DocumentLoad, Linearized) {
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_TRUE(d.Linearized());
     EXPECT_EQ(ValueText(d, 4), "<<\n>>\n");
-}
 
-TEST(DocumentLoad, ACatalogNamingTheLinearizationParametersOpensOnAPage) {
     // The catalog's /Pages names the object of the linearization
     // parameters: the repair takes it for the one page, and it stays one
     // when the parameters are dropped.
-    PdfBuilder b;
-    b.Obj(3, "<< /Linearized 1 /L 2266 /H [ 726 129 ] /O 5 /E 1667 /N 1 /T 2080 >>");
-    b.Obj(1, "<< /Type /Catalog /Pages 3 0 R >>");
-    b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
-    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
-    EXPECT_TRUE(d.Linearized());
-    ASSERT_EQ(d.PageCount(), 1);
-    TPDFDictionary* page = d.PageTree()->GetPage(1);
+    PdfBuilder p;
+    p.Obj(3, "<< /Linearized 1 /L 2266 /H [ 726 129 ] /O 5 /E 1667 /N 1 /T 2080 >>");
+    p.Obj(1, "<< /Type /Catalog /Pages 3 0 R >>");
+    p.StartXRef(p.Table("/Root 1 0 R"));
+    TPDFDocument paged;
+    ASSERT_EQ(paged.LoadFromString(p.data, u""), lrOkay);
+    EXPECT_TRUE(paged.Linearized());
+    ASSERT_EQ(paged.PageCount(), 1);
+    TPDFDictionary* page = paged.PageTree()->GetPage(1);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->FindIndexByKeyName("Linearized"), -1);
     TPDFDocument again;
-    ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
+    ASSERT_EQ(again.LoadFromString(paged.SaveToString(), u""), lrOkay);
     ASSERT_EQ(again.PageCount(), 1);
     EXPECT_NE(again.PageTree()->GetPage(1), nullptr);
 }
