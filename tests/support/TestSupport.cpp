@@ -425,8 +425,9 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
     // as the limit it ran into: a tool that loops on a corpus file loops on
     // it every time, and running it again would spend the whole limit of
     // one processor on every test run. A later, longer limit runs it again.
-    // Only a run that also ran out of twice its limits is kept so (see
-    // below); marks of the name before that rule are not read.
+    // Only a run that ran out of its processor time, or out of twice its
+    // clock's limit, is kept so (see below); marks of the name before that
+    // rule are not read.
     std::error_code ec;
     const fs::path hung = entry.string() + ".timed-out-twice";
     if (fs::is_regular_file(hung, ec)) {
@@ -457,12 +458,15 @@ CommandResult CachedToolRun(const std::vector<std::string>& argv, double timeout
     }
     CommandResult run = Run();
     double limit = timeoutSeconds;
-    if (run.timedOut) {
+    if (run.timedOut && !run.outOfProcessorTime) {
         // A loaded machine stretches a run past the clock's limit as surely
         // as a loop does, and a time-out kept would stand for every later
         // run: the tool runs once more with twice the limits, and only a
         // second time-out is kept (for that longer limit). A tool that
-        // finishes then is kept with its answer.
+        // finishes then is kept with its answer. Processor time is not
+        // stretched so: a tool that used up its own limit, set many times
+        // above what the tool takes on any file it reads, has looped, and a
+        // second run would only loop for twice as long.
         limit = 2 * timeoutSeconds;
         run = RunCommand(argv, limit, {}, 2 * cpuSeconds);
     }
@@ -690,8 +694,10 @@ CommandResult RunCommand(const std::vector<std::string>& argv, double timeoutSec
     // A tool under a processor limit (ours, or one set by prlimit --cpu)
     // that reaches it has run out of its time just as one the clock stopped.
     if (WIFSIGNALED(status) &&
-        (WTERMSIG(status) == SIGXCPU || (cpuSeconds > 0 && WTERMSIG(status) == SIGKILL)))
+        (WTERMSIG(status) == SIGXCPU || (cpuSeconds > 0 && WTERMSIG(status) == SIGKILL))) {
+        result.outOfProcessorTime = finished;
         result.timedOut = true;
+    }
     if (!result.timedOut && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }

@@ -53,6 +53,9 @@ bool HaveTool(const std::string& name);
 struct CommandResult {
     int exitCode = -1;  // exit status, or -1 when killed or not started
     bool timedOut = false;
+    // Timed out on its processor limit (not the clock's), which a loaded
+    // machine does not stretch.
+    bool outOfProcessorTime = false;
     std::string out;  // standard output
     std::string err;  // standard error
 };
@@ -79,10 +82,12 @@ std::string FileContentDigest(const std::filesystem::path& File);
 // tool's identity (its version line and its program file), so a later test
 // run, in any build tree, reads it instead of running the tool again. Only
 // for tools whose whole result is their exit status and output: an argument
-// equal to one of Inputs stands for that file's content. A run that times
-// out runs once more with twice the limits (a loaded machine, not the file,
-// may have stretched it); only when that one times out too is it kept, as
-// timed out for that longer limit or a shorter one. The cache is
+// equal to one of Inputs stands for that file's content. A run the clock
+// stopped runs once more with twice the limits (a loaded machine, not the
+// file, may have stretched it); only when that one times out too is it
+// kept, as timed out for that longer limit or a shorter one. A run stopped
+// by its processor limit is kept as timed out at once, for its limit. The
+// cache is
 // ToolOutputCacheDir(); without one the tool just runs.
 // A tool run under prlimit is known by prlimit's identity and the tool's.
 // InputKeys, when given, stands for the inputs' contents in the key (by

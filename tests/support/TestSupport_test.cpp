@@ -42,14 +42,17 @@ TEST(TestSupport, RunCommandStopsALoopingToolAtItsProcessorLimit) {
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     EXPECT_TRUE(Loop.timedOut);
+    EXPECT_TRUE(Loop.outOfProcessorTime);
     EXPECT_EQ(Loop.exitCode, -1);
     EXPECT_LT(Seconds, 30) << "the clock stopped it, not its processor time";
 
     const CommandResult Wait = RunCommand({"sleep", "30"}, 0.5, {}, 1);
     EXPECT_TRUE(Wait.timedOut);
+    EXPECT_FALSE(Wait.outOfProcessorTime);
 
     const CommandResult Quick = RunCommand({"sh", "-c", "echo done; exit 4"}, 10, {}, 1);
     EXPECT_FALSE(Quick.timedOut);
+    EXPECT_FALSE(Quick.outOfProcessorTime);
     EXPECT_EQ(Quick.exitCode, 4);
     EXPECT_EQ(Quick.out, "done\n");
 }
@@ -74,12 +77,13 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
     ASSERT_EQ(::setenv("VPL_TOOL_CACHE", cache.c_str(), 1), 0);
     // A tool that counts its runs, prints its input and fails on "bad";
     // it sleeps on "slow", and on "once" the first time only (as a loaded
-    // machine stretches one run).
+    // machine stretches one run); it loops on "spin".
     const fs::path tool = dir / "tool.sh", slowedOnce = dir / "slowed-once";
     WriteFile(tool, "#!/bin/sh\n"
                     "[ \"$1\" = -v ] && { echo 'tool version 1'; exit 0; }\n"
                     "echo x >> '" + runs.string() + "'\n"
                     "grep -q slow \"$2\" && sleep 5\n"
+                    "grep -q spin \"$2\" && while :; do :; done\n"
                     "grep -q once \"$2\" && [ ! -e '" + slowedOnce.string() + "' ] && "
                     "{ : > '" + slowedOnce.string() + "'; sleep 5; }\n"
                     "cat \"$2\"; echo \"to err $1 $2\" >&2\n"
@@ -132,6 +136,22 @@ TEST(TestSupport, CachedToolRunKeysByContentArgumentsAndTool) {
         EXPECT_EQ(r.out, "once");
     }
     EXPECT_EQ(count(), 9);
+    // A run stopped by its processor limit has looped, however loaded the
+    // machine: it is kept as timed out at once, for that limit or a shorter
+    // one, and a longer limit tries again.
+    WriteFile(a, "spin");
+    const auto spin = [&](double clock) {
+        return CachedToolRun({tool.string(), "--list", a.string()}, clock, {a}, 1);
+    };
+    r = spin(60);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_TRUE(r.outOfProcessorTime);
+    EXPECT_EQ(count(), 10);
+    EXPECT_TRUE(spin(60).timedOut);
+    EXPECT_TRUE(spin(30).timedOut);
+    EXPECT_EQ(count(), 10);
+    EXPECT_TRUE(spin(90).timedOut);
+    EXPECT_EQ(count(), 11);
     ::unsetenv("VPL_TOOL_CACHE");
 }
 
