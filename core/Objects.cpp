@@ -122,9 +122,9 @@ void TPDFNull::OutputTo(std::string& Out) const { Out.append("null"); }
 
 void TPDFBoolean::OutputTo(std::string& Out) const { Out.append(FValue ? "true" : "false"); }
 
-int32_t TPDFNumeric::AsInteger() const {
-    if (!std::isfinite(FValue)) return 0;
-    double R = std::nearbyint(FValue);
+int32_t TPDFNumeric::AsInteger(double Value) {
+    if (!std::isfinite(Value)) return 0;
+    double R = std::nearbyint(Value);
     // The 64-bit range is [-2^63, 2^63).
     if (R < -9223372036854775808.0 || R >= 9223372036854775808.0) return 0;
     auto V = static_cast<int64_t>(R);

@@ -165,7 +165,8 @@ public:
     double AsDouble() const { return FValue; }
     // Rounded half to even to 64 bits, low 32 bits returned; 0 when the value
     // cannot be rounded (NaN, infinite, beyond the 64-bit range).
-    int32_t AsInteger() const;
+    int32_t AsInteger() const { return AsInteger(FValue); }
+    static int32_t AsInteger(double Value);
     void SetTo(double Value) {
         FValue = Value;
         FFromFile = false;

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/StringHelpers.h"
@@ -340,6 +341,47 @@ std::string DecodeHexString(std::string_view Source) {
 
 // ---------------------------------------------------------------------------
 // TPDFStructure entry points
+
+bool ReadNumberArray(std::string_view Text, std::vector<double>& Items) {
+    Items.clear();
+    size_t digits = 0;
+    double value = 0;
+    bool plain = true;
+    for (const char c : Text) {
+        if (IsDecimalDigit(c)) {
+            // Fifteen digits are exact in a double, as the parser reads them.
+            if (++digits > 15) {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        } else if (IsPDFWhitespace(c)) {
+            if (digits > 0) Items.push_back(value);
+            digits = 0;
+            value = 0;
+        } else {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        if (digits > 0) Items.push_back(value);
+        return true;
+    }
+    Items.clear();
+    TPDFStructure scratch;
+    std::string text;
+    text.reserve(Text.size() + 4);
+    text.append("[ ").append(Text).append(" ]");
+    auto* array = ObjAs<TPDFArray>(scratch.Decode(text));
+    if (!array) return false;
+    Items.reserve(static_cast<size_t>(array->Count()));
+    for (int32_t k = 0; k < array->Count(); ++k) {
+        auto* n = ObjAs<TPDFNumeric>(array->GetItem(k));
+        Items.push_back(n ? n->AsDouble() : std::numeric_limits<double>::quiet_NaN());
+    }
+    return true;
+}
 
 TPDFObject* TPDFStructure::Decode(std::string_view Source) {
     int64_t Length;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Parser.h"
 #include "core/Objects.h"
 #include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
@@ -651,14 +652,13 @@ void TSmartPDFReader::IndexRepairedObjectStreams() {
         const std::string data = st->GetDecodedStream();
         const size_t firstLen =
             static_cast<size_t>(Clamped(first->AsDouble(), 0, static_cast<int64_t>(data.size())));
-        TPDFStructure hs;
-        auto* idx = ObjAs<TPDFArray>(hs.Decode("[ " + data.substr(0, firstLen) + " ]"));
-        if (!idx) continue;
-        const int64_t count =
-            std::min<int64_t>(Clamped(n->AsDouble(), 0, INT32_MAX), idx->Count() / 2);
+        std::vector<double> idx;
+        if (!ReadNumberArray(std::string_view(data).substr(0, firstLen), idx)) continue;
+        const int64_t count = std::min<int64_t>(Clamped(n->AsDouble(), 0, INT32_MAX),
+                                                static_cast<int64_t>(idx.size() / 2));
         for (int32_t k = 0; k < count; ++k) {
-            auto* v = ObjAs<TPDFNumeric>(idx->GetItem(2 * k));
-            const int64_t o = v ? Clamped(v->AsDouble(), 0, TPDFDocument::kMaxXRefRows - 1) : 0;
+            const double v = idx[2 * static_cast<size_t>(k)];
+            const int64_t o = std::isnan(v) ? 0 : Clamped(v, 0, TPDFDocument::kMaxXRefRows - 1);
             if (o >= 1) add.push_back({static_cast<int32_t>(o), {num, k}});
         }
     }
@@ -740,14 +740,12 @@ const TSmartPDFReader::ObjStm* TSmartPDFReader::ObjectStream(int32_t Num) {
             // /N and /First never reach beyond the data.
             const int64_t count = Clamped(n->AsDouble(), 0, static_cast<int64_t>(s.Data.size()));
             s.First = Clamped(first->AsDouble(), 0, static_cast<int64_t>(s.Data.size()));
-            std::string head = "[ ";
-            head.append(s.Data, 0, static_cast<size_t>(s.First));
-            head += " ]";
-            TPDFStructure hs;
-            if (auto* a = ObjAs<TPDFArray>(hs.Decode(head)); a && a->Count() >= 2 * count) {
+            std::vector<double> a;
+            if (ReadNumberArray(std::string_view(s.Data).substr(0, static_cast<size_t>(s.First)), a) &&
+                static_cast<int64_t>(a.size()) >= 2 * count) {
                 auto item = [&](int32_t k) -> int64_t {
-                    auto* v = ObjAs<TPDFNumeric>(a->GetItem(k));
-                    return v ? Clamped(v->AsDouble(), INT64_MIN / 4, INT64_MAX / 4) : 0;
+                    const double v = a[static_cast<size_t>(k)];
+                    return std::isnan(v) ? 0 : Clamped(v, INT64_MIN / 4, INT64_MAX / 4);
                 };
                 s.Index.reserve(static_cast<size_t>(count));
                 for (int32_t i = 0; i < count; ++i) s.Index.emplace_back(item(2 * i), item(2 * i + 1));

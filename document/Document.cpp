@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/Digests.h"
+#include "core/Parser.h"
 #include "core/StringHelpers.h"
 #include "core/TextStrings.h"
 #include "document/PageTree.h"
@@ -498,19 +499,20 @@ bool TPDFDocument::GetCompactSlot(TPDFIndObj* IO, std::string_view& Slot) {
         const size_t firstLen =
             os->First > 0 ? std::min<size_t>(static_cast<size_t>(os->First), os->DecodedStream.size())
                           : 0;
-        std::string idx = "[ " + os->DecodedStream.substr(0, firstLen) + " ]";
-        os->IndexArray = ObjAs<TPDFArray>(FStructure->Decode(idx));
+        os->IndexRead =
+            ReadNumberArray(std::string_view(os->DecodedStream).substr(0, firstLen), os->Index);
         s->SetLinkedObject(os);
         FObjectStreams.push_back(std::move(owned));
     }
     int32_t i = IO->FObjStrIndex;
-    if (os->First <= 0 || os->N <= 0 || !os->IndexArray ||
-        int64_t{os->IndexArray->Count()} < int64_t{2} * os->N)
+    if (os->First <= 0 || os->N <= 0 || !os->IndexRead ||
+        static_cast<int64_t>(os->Index.size()) < int64_t{2} * os->N)
         return false;
-    auto numberAt = [&](int32_t k) {
-        auto* n = ObjAs<TPDFNumeric>(os->IndexArray->GetItem(2 * k));
-        return n ? n->AsInteger() : -1;
+    const auto item = [&](int32_t k, int64_t Otherwise) -> int64_t {
+        const double v = os->Index[static_cast<size_t>(k)];
+        return std::isnan(v) ? Otherwise : TPDFNumeric::AsInteger(v);
     };
+    auto numberAt = [&](int32_t k) { return item(2 * k, -1); };
     if (i < 0 || i >= os->N || numberAt(i) != IO->FObjNum) {
         // The cross-reference index is wrong; the stream's own list names the
         // object's slot.
@@ -522,11 +524,9 @@ bool TPDFDocument::GetCompactSlot(TPDFIndObj* IO, std::string_view& Slot) {
         if (it == os->SlotOf.end()) return false;
         i = it->second;
     }
-    auto* startItem = ObjAs<TPDFNumeric>(os->IndexArray->GetItem(2 * i + 1));
-    const int64_t start = startItem ? startItem->AsInteger() : 0;
+    const int64_t start = item(2 * i + 1, 0);
     int64_t end = static_cast<int64_t>(os->DecodedStream.size());
-    if (i < os->N - 1)
-        if (auto* e = ObjAs<TPDFNumeric>(os->IndexArray->GetItem(2 * i + 3))) end = e->AsInteger();
+    if (i < os->N - 1) end = item(2 * i + 3, end);
     const int64_t from = int64_t{os->First} + start;
     const int64_t size = static_cast<int64_t>(os->DecodedStream.size());
     Slot = {};

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/Parser.h"
 #include "core/FileHelpers.h"
 #include "core/StringHelpers.h"
 #include "platform/files/SharedBytesStream.h"
@@ -509,14 +510,13 @@ void TPDFDocument::Repair() {
         if (!n || !first || n->AsInteger() <= 0 || first->AsInteger() <= 0) continue;
         const std::string data = s->GetDecodedStream();
         const size_t firstLen = std::min<size_t>(static_cast<size_t>(first->AsInteger()), data.size());
-        TPDFStructure scratch;
-        auto* idx = ObjAs<TPDFArray>(scratch.Decode("[ " + data.substr(0, firstLen) + " ]"));
-        if (!idx) continue;
-        const int32_t count = std::min(n->AsInteger(), idx->Count() / 2);
+        std::vector<double> idx;
+        if (!ReadNumberArray(std::string_view(data).substr(0, firstLen), idx)) continue;
+        const int32_t count = std::min(n->AsInteger(), static_cast<int32_t>(idx.size() / 2));
         for (int32_t k = 0; k < count; ++k) {
-            auto* num = ObjAs<TPDFNumeric>(idx->GetItem(2 * k));
-            if (!num) continue;
-            const int32_t objNum = num->AsInteger();
+            const double num = idx[2 * static_cast<size_t>(k)];
+            if (std::isnan(num)) continue;
+            const int32_t objNum = TPDFNumeric::AsInteger(num);
             if (rowOf.count(objNum)) continue;
             rowOf.emplace(objNum, XRefTable.size());
             XRefTable.push_back({objNum, 0, 0, true, row.ObjNum, k, true});

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Objects.h"
 
@@ -19,7 +20,10 @@ class TPDFDocument;
 class TPDFObjectStream : public TObject {
 public:
     std::string DecodedStream;
-    TPDFArray* IndexArray = nullptr;  // the 2 x N numbers before /First, or nil
+    // The items before /First (2 x N numbers: object number, offset; NaN
+    // for an item that is no number); IndexRead when that text parsed.
+    std::vector<double> Index;
+    bool IndexRead = false;
     int32_t First = 0;
     int32_t N = 0;
     // Slot of each object number listed, built when a cross-reference index

@@ -202,6 +202,41 @@ TEST(Parser, HugeDictionariesAndStringsStayLinear) {
     EXPECT_EQ(ObjAs<TPDFArray>(S.Decode(Refs))->Count(), 1);
 }
 
+// An object stream's index read as a list of numbers gives what the parser
+// gives for the same text in brackets, however the text is written.
+TEST(Parser, NumberArraysReadAsTheParserReadsThem) {
+    const std::string Texts[] = {
+        "",
+        "12 0 13 48 14 97",
+        "\n12 0\r\n13 48\t14\f97\0 15 120  ",
+        "007 0000000000 999999999999999 1",        // leading zeros, fifteen digits
+        "1234567890123456 1 12345678901234567890",  // beyond fifteen digits
+        "12 0 13 -48 14 +97 15 4.5 16 .5",
+        "12 0 % a comment 13 48\n14 97",
+        "12 0 /Name 13 (text) 14 <41> true null",
+        "12 0 13 0 R 14 1",
+        "12 0 ] 13 48",  // the bracket closes the array early
+        "12 0 [ 13 48 ] 14 97 [",
+        "12 0 <<",
+        "1e5 12x 0",
+    };
+    for (const std::string& Text : Texts) {
+        TPDFStructure S;
+        auto* Array = ObjAs<TPDFArray>(S.Decode("[ " + Text + " ]"));
+        std::vector<double> Items{-1};
+        ASSERT_EQ(ReadNumberArray(Text, Items), Array != nullptr) << Text;
+        if (!Array) continue;
+        ASSERT_EQ(static_cast<int32_t>(Items.size()), Array->Count()) << Text;
+        for (int32_t K = 0; K < Array->Count(); ++K) {
+            auto* N = ObjAs<TPDFNumeric>(Array->GetItem(K));
+            if (N)
+                EXPECT_EQ(Items[size_t(K)], N->AsDouble()) << Text << " item " << K;
+            else
+                EXPECT_TRUE(std::isnan(Items[size_t(K)])) << Text << " item " << K;
+        }
+    }
+}
+
 TEST(Parser, DecodeString) {
     const struct {
         std::string Source, Want;
