@@ -777,6 +777,7 @@ void TPDFImageDecoder::CMYKToBGR(const uint8_t* CMYK, uint8_t* BGR) {
                          uint64_t(CMYK[3]) << 24;
     auto It = FColorMemo.find(Key);
     if (It == FColorMemo.end()) {
+        if (FColorMemo.size() >= kMaxMemoColours) FColorMemo.clear();
         TPDFCMYKColor C{CMYK[0] / 255.0, CMYK[1] / 255.0, CMYK[2] / 255.0, CMYK[3] / 255.0};
         const TPDFRGBColor R = FColorManager->CMYK2RGB(C);
         const uint32_t V = uint32_t(RoundByte(R.Blue)) | uint32_t(RoundByte(R.Green)) << 8 |
@@ -789,13 +790,28 @@ void TPDFImageDecoder::CMYKToBGR(const uint8_t* CMYK, uint8_t* BGR) {
 }
 
 void TPDFImageDecoder::DeviceNToBGR(const uint8_t* Samples, int32_t N, uint8_t* BGR) {
+    const auto colour = [&] {
+        FDeviceNInput.resize(static_cast<size_t>(N));
+        for (int32_t I = 0; I < N; ++I) FDeviceNInput[size_t(I)] = Samples[I] / 255.0;
+        FDeviceNColorSpace->GetColor(FDeviceNInput, true);
+        return FDeviceNColorSpace->FResultColor;
+    };
+    if (N <= 8) {
+        uint64_t Key = 0;
+        for (int32_t I = 0; I < N; ++I) Key |= uint64_t(Samples[I]) << (8 * I);
+        auto It = FDeviceNMemo.find(Key);
+        if (It == FDeviceNMemo.end()) {
+            if (FDeviceNMemo.size() >= kMaxMemoColours) FDeviceNMemo.clear();
+            It = FDeviceNMemo.emplace(Key, colour()).first;
+        }
+        PutBGR(BGR, It->second);
+        return;
+    }
     std::string Key(reinterpret_cast<const char*>(Samples), size_t(N));
-    auto It = FDeviceNMemo.find(Key);
-    if (It == FDeviceNMemo.end()) {
-        std::vector<double> In(static_cast<size_t>(N));
-        for (int32_t I = 0; I < N; ++I) In[size_t(I)] = Samples[I] / 255.0;
-        FDeviceNColorSpace->GetColor(In, true);
-        It = FDeviceNMemo.emplace(std::move(Key), FDeviceNColorSpace->FResultColor).first;
+    auto It = FWideDeviceNMemo.find(Key);
+    if (It == FWideDeviceNMemo.end()) {
+        if (FWideDeviceNMemo.size() >= kMaxMemoColours) FWideDeviceNMemo.clear();
+        It = FWideDeviceNMemo.emplace(std::move(Key), colour()).first;
     }
     PutBGR(BGR, It->second);
 }

@@ -269,9 +269,15 @@ private:
     TPDFIndRef* FJBIG2Globals = nullptr;
     // A private store for inline images' parsed entries.
     std::unique_ptr<TPDFStructure> FInlineStore;
-    // Exact colour memo of CMYK and DeviceN samples (packed sample bytes).
+    // Exact colour memo of CMYK and DeviceN samples (packed sample bytes;
+    // DeviceN of more than eight components by their bytes as a string).
+    // Each is emptied when it reaches kMaxMemoColours: an image of that many
+    // colours gains nothing from it and would only grow it.
+    static constexpr size_t kMaxMemoColours = size_t(1) << 16;
     std::unordered_map<uint64_t, uint32_t> FColorMemo;
-    std::unordered_map<std::string, TColor> FDeviceNMemo;
+    std::unordered_map<uint64_t, TColor> FDeviceNMemo;
+    std::unordered_map<std::string, TColor> FWideDeviceNMemo;
+    std::vector<double> FDeviceNInput;
 };
 
 }  // namespace velmo
