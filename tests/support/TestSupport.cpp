@@ -62,11 +62,12 @@ unsigned UsableCores() {
 
 unsigned CorpusWorkers() { return std::clamp(UsableCores() / 2, 1u, 4u); }
 
-void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) {
-    const unsigned Threads = 8;
+void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn) { ParallelFor(Count, Fn, 8); }
+
+void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn, unsigned Threads) {
     std::atomic<size_t> Next{0};
     std::vector<std::thread> Pool;
-    for (unsigned T = 0; T < Threads; ++T)
+    for (unsigned T = 0; T < std::max(Threads, 1u); ++T)
         Pool.emplace_back([&] {
             for (size_t I; (I = Next++) < Count;) Fn(I);
         });

@@ -40,6 +40,8 @@ unsigned CorpusWorkers();
 // asked for many files at once, and a thread mostly waits for its tool (a
 // short run is mostly the tool's start), so even two cores keep eight busy.
 void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn);
+// The same on Threads threads (at least one).
+void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn, unsigned Threads);
 
 // Processor time of the calling thread, in seconds. The limits that guard
 // against quadratic or endless work are measured with it: the corpus tests

@@ -6,6 +6,7 @@
 // is kept as such for the tests to judge. It ends with 0 when it kept the
 // answers, and with CTest's skip code when there is no corpus or no cache to
 // keep them in, so that a run without them shows the pass as skipped.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,12 +38,18 @@ int main() {
     }
     // One work item a command on a file; the text peers are two more. The
     // items of one file are spread over the threads, so the runs of a file a
-    // tool hangs on end together instead of one after another.
+    // tool hangs on end together instead of one after another. One thread a
+    // processor CTest gives the pass (PROCESSORS of tests/CMakeLists.txt):
+    // the tools' starts are work for the processor, not waits, so more
+    // threads only share it, and a tool that loops on a file then reaches
+    // its processor limit, kept at once, before the clock's, which a shared
+    // processor reaches first and which is tried again with twice the limits.
     const size_t PerFile = vpltest::PeerPassCommands(Files.front()).size() + 2;
     std::mutex Lock;
     std::map<std::string, int> TimedOut;  // by tool
     size_t Ran = 0;
     const auto Start = std::chrono::steady_clock::now();
+    const unsigned Threads = std::clamp(vpltest::UsableCores(), 1u, 4u);
     vpltest::ParallelFor(Files.size() * PerFile, [&](size_t Item) {
         const fs::path& File = Files[Item / PerFile];
         const size_t Which = Item % PerFile;
@@ -65,7 +72,7 @@ int main() {
         std::lock_guard<std::mutex> Guard(Lock);
         ++Ran;
         if (Hung) ++TimedOut[Tool];
-    });
+    }, Threads);
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     std::string Hangs;
