@@ -431,7 +431,8 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
     // PDF counts them, and adds the pages its first walk found (each node is
     // walked once, the sum capped). Repairing, each node whose /Count is not
     // the number of pages found below it gets that number, and a kid that
-    // closes a loop leaves its node's /Kids.
+    // closes a loop, or that names no dictionary (no page by either reader's
+    // count; the in-memory loader drops it too), leaves its node's /Kids.
     struct Frame {
         TPDFArray* Kids;
         int32_t Next;
@@ -463,7 +464,10 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
     constexpr int64_t kMaxPages = INT32_MAX;
     std::vector<Frame> stack;
     const int32_t rootNum = FPagesRef->ObjNum;
-    // Takes kid Index (of the walk's copy) out of the node's own array.
+    // Takes kid Index of the walk's array out of the node's own array. The
+    // walk reads a copy, but for a /Kids written in the root (or a node
+    // already changed) the node's own array itself, whose later kids then
+    // move down one place.
     auto drop = [&](Frame& F, int32_t Index) {
         if (!Repair || F.NodeNum <= 0) return;
         TPDFDictionary* node =
@@ -477,7 +481,8 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
         const int32_t at = Index - F.Dropped;
         if (!own || at < 0 || at >= own->Count()) return;
         own->Delete(at);
-        ++F.Dropped;
+        if (own == F.Kids) --F.Next;
+        else ++F.Dropped;
         UpdateObject(r ? r->ObjNum : F.NodeNum, r ? static_cast<TPDFObject*>(own) : node);
     };
     if (TPDFArray* k = NodeKids(FPagesDict, rootNum, arrays))
@@ -503,11 +508,17 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
         auto* ref = ObjAs<TPDFIndRef>(item);
         // A kid written in place counts as the in-memory loader counts it.
         auto* direct = ObjAs<TPDFDictionary>(item);
-        if (!ref && !direct) continue;
+        if (!ref && !direct) {
+            drop(f, f.Next - 1);
+            continue;
+        }
         if (++kidsSeen % kKidsPerScratch == 0) kidScratch = std::make_unique<TPDFStructure>();
         auto* kid =
             direct ? direct : ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, kidScratch.get()));
-        if (!kid) continue;
+        if (!kid) {
+            drop(f, f.Next - 1);
+            continue;
+        }
         const bool node = NameIs(kid->FindValueByKeyName("Type", false), "Pages") ||
                           kid->FindIndexByKeyName("Kids") >= 0;
         if (!node) {

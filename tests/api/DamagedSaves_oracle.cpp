@@ -1,7 +1,8 @@
-// Damaged files saved through both roads (loaded into memory and saved, and
-// opened for direct access and saved): each save succeeds, the file written
-// holds, by qpdf's reading, at least the pages the road read and the peers
-// find, poppler reads every page's text from it, and qpdf finds nothing
+// Damaged files saved through three roads (loaded into memory and saved,
+// opened for direct access and saved, and merged with themselves in one
+// pass): each save succeeds, the file written holds, by qpdf's reading, at
+// least the pages the road read and the peers find, its root's /Count says
+// as many, poppler reads every page's text from it, and qpdf finds nothing
 // wrong with it. Each fixture holds one kind of damage met in real files.
 #include <gtest/gtest.h>
 
@@ -132,6 +133,23 @@ std::string ObjectStreamNotAStream() {
     return pdf;
 }
 
+// A root whose kids, written in it, name a page, a content stream (by a
+// generation it does not have), an object missing from the file, a number
+// and a second page, under a /Count far above them: two pages.
+std::string KidsNamingNoPage() {
+    return Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R 5 1 R 9 0 R 12 7 0 R] /Count 10247 >>",
+                    PageBody(2, 5, 4), kFont, TextContent("First of two"),
+                    TextContent("Second of two"), PageBody(2, 6, 4)});
+}
+
+// The root lists itself before its page.
+std::string RootListsItself() {
+    return Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", PageBody(2, 5, 4), kFont,
+                    TextContent("After the loop")});
+}
+
 struct Fixture {
     const char* Name;
     std::string (*Make)();
@@ -150,6 +168,8 @@ const Fixture kFixtures[] = {
     {"page tree looping back to its root", LoopedTree, 2, {"Loop first", "Loop second"}},
     {"object stream that is no stream", ObjectStreamNotAStream, 1, {"Object stream gone"}},
     {"pages node listed twice", NodeListedTwice, 2, {"Twice listed"}, true},
+    {"kids naming no page", KidsNamingNoPage, 2, {"First of two", "Second of two"}},
+    {"root listing itself", RootListsItself, 1, {"After the loop"}},
 };
 
 int PdfinfoPages(const fs::path& File) {
@@ -163,35 +183,48 @@ TEST(oracle, damaged_saves) {
     VPL_REQUIRE_TOOL("pdftotext");
     VPL_REQUIRE_TOOL("pdfinfo");
     vpltest::TempDir dir;
+    enum Road { kMemory, kDirect, kFastMerge };
     for (const Fixture& F : kFixtures) {
         SCOPED_TRACE(F.Name);
         const fs::path in = dir / "in.pdf";
         vpltest::WriteFile(in, F.Make());
-        for (const bool direct : {false, true}) {
-            SCOPED_TRACE(direct ? "direct access" : "in memory");
-            const fs::path out = dir / (direct ? "direct.pdf" : "memory.pdf");
+        for (const Road road : {kMemory, kDirect, kFastMerge}) {
+            SCOPED_TRACE(road == kMemory   ? "in memory"
+                         : road == kDirect ? "direct access"
+                                           : "merged with itself in one pass");
+            const fs::path out = dir / "out.pdf";
             fs::remove(out);
             TVelmoPDF L;
             int32_t read = 0;
-            if (direct) {
+            if (road == kDirect) {
                 const int32_t h = L.DAOpenFile(Wide(in), u"");
                 ASSERT_NE(h, 0) << "error " << L.LastErrorCode();
                 read = L.DAGetPageCount(h);
                 ASSERT_EQ(L.DASaveAsFile(h, Wide(out)), 1) << "error " << L.LastErrorCode();
+            } else if (road == kFastMerge) {
+                const int32_t h = L.DAOpenFileReadOnly(Wide(in), u"");
+                ASSERT_NE(h, 0) << "error " << L.LastErrorCode();
+                read = 2 * L.DAGetPageCount(h);
+                L.AddToFileList(u"m", Wide(in));
+                L.AddToFileList(u"m", Wide(in));
+                ASSERT_EQ(L.MergeFileListFast(u"m", Wide(out)), 2) << "error " << L.LastErrorCode();
             } else {
                 ASSERT_EQ(L.LoadFromFile(Wide(in), u""), 1) << "error " << L.LastErrorCode();
                 read = L.PageCount();
                 ASSERT_EQ(L.SaveToFile(Wide(out)), 1) << "error " << L.LastErrorCode();
             }
-            EXPECT_GE(read, F.PeerPages);
+            EXPECT_GE(read, road == kFastMerge ? 2 * F.PeerPages : F.PeerPages);
             // qpdf lists no pages of a tree that lists a page twice, which
             // poppler reads.
-            const bool shape = direct && F.DirectKeepsShape;
+            const bool shape = road != kMemory && F.DirectKeepsShape;
             const int written = shape ? PdfinfoPages(out) : vpltest::QpdfPages(out).pages;
             EXPECT_GE(written, read);
             EXPECT_GE(written, F.PeerPages);
+            // The root's /Count, which poppler trusts, says as many pages
+            // as qpdf's walk of the leaves finds.
             const auto check = vpltest::RunCommand({"qpdf", "--check", out.string()});
             if (!shape) {
+                EXPECT_EQ(PdfinfoPages(out), written);
                 EXPECT_EQ(check.exitCode, 0) << vpltest::OneLine(check.out + check.err, 600);
             }
             const auto text = vpltest::RunCommand({"pdftotext", out.string(), "-"});
