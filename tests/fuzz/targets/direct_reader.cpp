@@ -92,6 +92,10 @@ void DirectReader(std::string_view Data) {
 
     TSmartPDFDocument doc(reader);
     doc.SetSmartInfo(&info);
+    // Opening for changes repairs the tree; what it leaves holds the pages
+    // it counted, so a second repair finds the same.
+    const int32_t repaired = doc.RepairPageTree();
+    if (doc.RepairPageTree() != repaired) std::abort();
     const int32_t pages = doc.PageCount();
     for (int32_t p = 1; p <= pages && p <= kMaxPages; ++p) {
         TPDFIndRef* ref = doc.FindPage(p);
