@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -155,13 +156,89 @@ std::string CompareByName(const TProgram& Ours, const TProgram& Ref, size_t* Dif
     return First;
 }
 
+// A Type 1 program as the decoder loads it, before any glyph is drawn: the
+// clear text and the encrypted part the load cuts it into and what decoding
+// them finds. Everything the decoder draws is a function of those two
+// portions alone (the loads set nothing else, and the zeros and
+// cleartomark after the encrypted part are never read again), so two loads
+// with equal portions draw every glyph alike.
+struct TType1Load {
+    bool Loaded = false;
+    std::string Clear, Encrypted;
+    std::vector<std::string> Names, CharStrings, Subrs;
+    std::vector<std::string> Encoding;
+    int32_t LenIV = 0;
+    double MatrixScaling = 0;
+};
+
+TType1Load LoadWithDecoder(const std::string& Data, const TFontFileStream* Stream = nullptr) {
+    TType1Load L;
+    TPDFType1Decoder D;
+    const bool Loaded = Stream
+                            ? D.LoadFontFileData(Data, int64_t(Stream->Length1),
+                                                 int64_t(Stream->Length2), int64_t(Stream->Length3))
+                            : D.LoadPFBFromString(Data);
+    if (!Loaded || !D.DecodeFontDict() || !D.DecodeEncryptedPortion()) return L;
+    L.Loaded = true;
+    L.Clear = D.ClearTextPortion();
+    L.Encrypted = D.EncryptedPortion();
+    for (int32_t G = 0; G < D.CharStringCount(); ++G) {
+        L.Names.push_back(D.GetCharStringName(G));
+        L.CharStrings.emplace_back(D.CharStringData(G));
+    }
+    for (size_t K = 0; K < D.SubrCount(); ++K) L.Subrs.emplace_back(D.Subr(int32_t(K)));
+    L.Encoding.assign(D.GetEncoding().begin(), D.GetEncoding().end());
+    L.LenIV = D.LenIV();
+    L.MatrixScaling = D.FontMatrixScaling();
+    return L;
+}
+
+// Differences between the decoder's load of a wrapped form and of the file,
+// empty when none.
+std::string CompareLoads(const TType1Load& Form, const TType1Load& File) {
+    if (!Form.Loaded) return "decoder did not load";
+    if (Form.Clear != File.Clear) return "clear text differs";
+    if (Form.Encrypted != File.Encrypted) return "encrypted part differs";
+    if (Form.Names != File.Names) return "glyph names differ";
+    if (Form.CharStrings != File.CharStrings) return "charstrings differ";
+    if (Form.Subrs != File.Subrs) return "subrs differ";
+    if (Form.Encoding != File.Encoding) return "built-in encodings differ";
+    if (Form.LenIV != File.LenIV) return "lenIV differs";
+    if (Form.MatrixScaling != File.MatrixScaling) return "font matrix differs";
+    return {};
+}
+
 // Every URW .t1 split into its portions and put back together as PFB (one
 // and two encrypted segments), PDF font stream data (binary and hex
-// encrypted part) and PFA: the split keeps the whole encrypted part, and
-// FreeType reads every form as it reads the file.
+// encrypted part) and PFA: the split keeps the whole encrypted part,
+// FreeType reads every form as it reads the file, and so does our decoder.
+//
+// The decoder draws every glyph of each file and is held against
+// FreeType's outline of it, glyph by glyph. Its loads of the wrapped forms
+// are held against its load of the same file instead: equal portions (and
+// what is decoded from them) leave nothing for drawing to tell apart, and a
+// fault in reading a form changes the portions or fails the load.
+//
+// Some wrapped forms are the same bytes as another: the binary font stream
+// data is the file itself (the URW programs are binary, without PFB
+// headers) and the hexadecimal one is the PFA. Reading the same bytes twice
+// tells nothing more, so each reader reads them once (the decoder still
+// reads both font streams by their lengths, a road of its own).
+//
+// FreeType's readings of the wrapped forms show that the wrapping helpers
+// build sound programs. The helpers only move bytes: all that is different
+// from one font to the next is each portion's length, written into the PFB
+// segment headers byte by byte. The smallest program (an encrypted part
+// under 64 KiB) and the largest (over it) reach every byte of those
+// lengths the others do, so FreeType reads the wrapped forms of those two.
 TEST(oracle, type1_outlines) {
     const std::vector<std::string> Files = PackageFiles("fonts-urw-base35", ".t1");
     ASSERT_FALSE(Files.empty()) << "fonts-urw-base35 is not installed (tools/deps)";
+    std::vector<std::pair<uintmax_t, std::string>> BySize;
+    for (const std::string& File : Files)
+        BySize.emplace_back(std::filesystem::file_size(File), File);
+    std::sort(BySize.begin(), BySize.end());
+    const std::set<std::string> WrapsReadByFreeType = {BySize.front().second, BySize.back().second};
     TFreeType FT;
     int Fonts = 0, Forms = 0;
     long Glyphs = 0;
@@ -181,27 +258,32 @@ TEST(oracle, type1_outlines) {
         ASSERT_TRUE(Reference.Loaded);
         ++Fonts;
         Glyphs += long(Reference.Names.size());
+        const TFontFileStream Binary = MakeFontFileStream(Parts, false);
+        const TFontFileStream Hex = MakeFontFileStream(Parts, true);
         const std::pair<const char*, std::string> Wrapped[] = {
             {"PFB", MakePfb(Parts)},
             {"PFB, encrypted part in two segments", MakePfb(Parts, true)},
-            {"font stream, binary", MakeFontFileStream(Parts, false).Data},
-            {"font stream, hex encrypted part", MakeFontFileStream(Parts, true).Data},
             {"PFA", MakePfa(Parts)},
         };
-        for (const auto& [Form, Bytes] : Wrapped) {
-            SCOPED_TRACE(Form);
-            EXPECT_EQ(CompareReadings(Reference, ReadWithFreeType(FT.Lib, Bytes)), "");
-            ++Forms;
-        }
-        // Our decoder, from the file and from every wrapped form.
+        ASSERT_EQ(Binary.Data, *Data) << "binary font stream data is not the file";
+        ASSERT_EQ(Hex.Data, Wrapped[2].second) << "hex font stream data is not the PFA";
+        if (WrapsReadByFreeType.count(File))
+            for (const auto& [Form, Bytes] : Wrapped) {
+                SCOPED_TRACE(Form);
+                EXPECT_EQ(CompareReadings(Reference, ReadWithFreeType(FT.Lib, Bytes)), "");
+                ++Forms;
+            }
+        // Our decoder: every glyph of the file against FreeType, then every
+        // wrapped form against the file.
         EXPECT_EQ(CompareByName(ReadWithDecoder(*Data, TForm::Pfb), Reference), "") << "file";
-        for (bool Hex : {false, true}) {
-            const TFontFileStream S = MakeFontFileStream(Parts, Hex);
-            EXPECT_EQ(CompareByName(ReadWithDecoder(S.Data, TForm::FontFile, &S), Reference), "")
-                << (Hex ? "font stream, hex" : "font stream, binary");
-        }
+        const TType1Load FileLoad = LoadWithDecoder(*Data);
+        ASSERT_TRUE(FileLoad.Loaded);
+        EXPECT_EQ(FileLoad.Names.size(), Reference.Names.size());
+        for (const TFontFileStream* S : {&Binary, &Hex})
+            EXPECT_EQ(CompareLoads(LoadWithDecoder(S->Data, S), FileLoad), "")
+                << (S == &Hex ? "font stream, hex" : "font stream, binary");
         for (const auto& [Form, Bytes] : Wrapped)
-            EXPECT_EQ(CompareByName(ReadWithDecoder(Bytes, TForm::Pfb), Reference), "") << Form;
+            EXPECT_EQ(CompareLoads(LoadWithDecoder(Bytes), FileLoad), "") << Form;
     }
     // seac and flex, which the URW programs do not use, in a program built
     // here: the accent placed as the peers place it, flex as two curves.
@@ -219,7 +301,8 @@ TEST(oracle, type1_outlines) {
     EXPECT_EQ(OutlineText(ByName["F"]),
               "M 50 0 C 200 20 250 20 300 0 C 350 20 400 20 450 0 L 450 300 Z");
     EXPECT_EQ(CompareByName(ReadWithDecoder(MakePfb(Built), TForm::Pfb), P), "");
-    std::printf("%d Type 1 fonts, %ld glyphs, %d wrapped forms read alike\n", Fonts, Glyphs, Forms);
+    std::printf("%d Type 1 fonts, %ld glyphs, %d wrapped forms read alike by FreeType\n", Fonts,
+                Glyphs, Forms);
 }
 
 // The URW .otf faces and two CID-keyed CFF programs built with fontTools
