@@ -257,12 +257,14 @@ TEST(AppUtilities, PickFolderAndShell) {
 }
 
 // The default launcher starts xdg-open and returns at once, long before the
-// program it started ends.
+// program it started ends. The stand-in names its file only when the file
+// is whole: a busy machine may look between its creation and its line.
 TEST(AppUtilities, OpenWithShellNeverWaits) {
     vpltest::TempDir dir;
     const fs::path marker = dir / "opened";
     vpltest::WriteFile(dir / "xdg-open",
-                       "#!/bin/sh\nsleep 1\necho \"$1\" > '" + marker.string() + "'\n");
+                       "#!/bin/sh\nsleep 1\necho \"$1\" > '" + marker.string() + ".part' && mv '" +
+                           marker.string() + ".part' '" + marker.string() + "'\n");
     fs::permissions(dir / "xdg-open", fs::perms::owner_all);
     const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (dir.path().string() + ":" + oldPath).c_str(), 1);
