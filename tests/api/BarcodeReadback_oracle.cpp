@@ -27,6 +27,7 @@
 #include "document/PageTree.h"
 #include "platform/text/AnsiCodePage.h"
 #include "tests/support/BarcodeTestData.h"
+#include "tests/support/GreyCrop.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -84,8 +85,14 @@ public:
         return U(Side / 2);
     }
 
-    // Saves and renders every page; Images[i] is page i + 1.
-    bool Render(const TempDir& Dir, const std::string& Name, std::vector<std::filesystem::path>& Images) {
+    // Saves and renders every page; Images[i] is page i + 1. ForReader
+    // cuts each image down to its ink and the page around it up to the
+    // border every page has (36 points): a symbol reader searches every
+    // pixel it is given, and the rest is white page that it would search
+    // and find nothing in. Every mark on the page stays in the image, with
+    // at least as much white around it as before.
+    bool Render(const TempDir& Dir, const std::string& Name,
+                std::vector<std::filesystem::path>& Images, bool ForReader = false) {
         const auto Pdf = Dir / (Name + ".pdf");
         if (Lib.SaveToFile(AnsiToWide(Pdf.string())) != 1) return false;
         const auto Prefix = Dir / Name;
@@ -103,6 +110,12 @@ public:
                 Images.push_back(E.path());
         }
         std::sort(Images.begin(), Images.end());
+        if (ForReader)
+            for (const auto& Image : Images)
+                if (!vpltest::CropGreyToInk(Image, 36 * Dpi / 72)) {
+                    ADD_FAILURE() << "cannot crop " << Image;
+                    return false;
+                }
         return int(Images.size()) == Pages;
     }
 
@@ -208,7 +221,7 @@ TEST(oracle, barcode_readback_linear) {
             }
         }
         std::vector<std::filesystem::path> Images;
-        ASSERT_TRUE(S.Render(Dir, Mm ? "linear-mm" : "linear-pt", Images));
+        ASSERT_TRUE(S.Render(Dir, Mm ? "linear-mm" : "linear-pt", Images, true));
         auto F = ReadAll(Drawn.size(), [&](size_t I) -> std::string {
             std::vector<std::string> Argv = {"zbarimg", "--nodbus", "--raw", "-q"};
             Argv.insert(Argv.end(), Drawn[I].ReaderOptions.begin(), Drawn[I].ReaderOptions.end());
@@ -266,7 +279,7 @@ TEST(oracle, barcode_readback_qr) {
             }
         }
         std::vector<std::filesystem::path> Images;
-        ASSERT_TRUE(S.Render(Dir, Mm ? "qr-mm" : "qr-pt", Images));
+        ASSERT_TRUE(S.Render(Dir, Mm ? "qr-mm" : "qr-pt", Images, true));
         auto F = ReadAll(Drawn.size(), [&](size_t I) -> std::string {
             const CommandResult R = RunCommand(
                 {"zbarimg", "--nodbus", "--raw", "-q", "-Sbinary", Images[I].string()}, 60);
@@ -346,7 +359,7 @@ TEST(oracle, barcode_readback_datamatrix) {
             }
         }
         std::vector<std::filesystem::path> Images;
-        ASSERT_TRUE(S.Render(Dir, Mm ? "dm-mm" : "dm-pt", Images));
+        ASSERT_TRUE(S.Render(Dir, Mm ? "dm-mm" : "dm-pt", Images, true));
         auto F = ReadAll(Drawn.size(), [&](size_t I) -> std::string {
             // Error correction off: a misplaced module fails the read. The
             // search over a page is most of this test's work, and a page
@@ -421,7 +434,7 @@ TEST(oracle, barcode_readback_pdf417) {
             }
         }
         std::vector<std::filesystem::path> Images;
-        ASSERT_TRUE(S.Render(Dir, Mm ? "pdf417-mm" : "pdf417-pt", Images));
+        ASSERT_TRUE(S.Render(Dir, Mm ? "pdf417-mm" : "pdf417-pt", Images, true));
         auto F = ReadAll(Drawn.size(), [&](size_t I) -> std::string {
             const CommandResult R = RunCommand(
                 {"ZXingReader", "-format", "PDF417", "-ispure", "-bytes", Images[I].string()}, 90);
