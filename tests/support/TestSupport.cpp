@@ -237,11 +237,41 @@ std::string ToolIdentity(const std::string& Tool) {
     const std::string stamp = program.empty() ? std::string() : SizeAndTime(program);
     std::string identity;
     if (!stamp.empty()) {
-        // qpdf reads -v as a file name; the others print their version for it.
-        const bool qpdf = program.filename() == "qpdf";
-        const CommandResult run = RunCommand({Tool, qpdf ? "--version" : "-v"}, 20);
-        const std::string text = run.out + run.err;
-        identity = program.string() + "|" + stamp + "|" + text.substr(0, text.find('\n'));
+        // The version line is kept in the tool cache by the program file's
+        // path, size and time: every forked child of a corpus test asks for
+        // the identity of the tools it runs, and starting each tool once
+        // more per child to ask its version costs a process start each.
+        const fs::path dir = ToolOutputCacheDir();
+        const fs::path kept =
+            dir.empty() ? fs::path()
+                        : dir / ("identity-" + Sha256Hex(program.string() + "|" + stamp) + ".txt");
+        std::string line;
+        bool found = false;
+        if (!kept.empty()) {
+            std::ifstream in(kept, std::ios::binary);
+            found = in && std::getline(in, line) && !line.empty();
+        }
+        if (!found) {
+            // qpdf reads -v as a file name; the others print their version for it.
+            const bool qpdf = program.filename() == "qpdf";
+            const CommandResult run = RunCommand({Tool, qpdf ? "--version" : "-v"}, 20);
+            const std::string text = run.out + run.err;
+            line = text.substr(0, text.find('\n'));
+            if (!kept.empty() && !run.timedOut && !line.empty()) {
+                // Written beside and renamed, so a reader sees a whole line or none.
+                std::error_code ec;
+                fs::create_directories(dir, ec);
+                const fs::path tmp = kept.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(std::random_device{}());
+                {
+                    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+                    out << line << "\n";
+                }
+                fs::rename(tmp, kept, ec);
+                if (ec) fs::remove(tmp, ec);
+            }
+        }
+        identity = program.string() + "|" + stamp + "|" + line;
     }
     return known[Tool] = identity;
 }
