@@ -274,11 +274,11 @@ TEST(corpus, text_on_pages) {
             const std::vector<std::string> Words = ExpectedWords(Report);
             // pdftotext reads page 1 of any corpus file in under a second of
             // processor time; a few files keep it busy for minutes. Its
-            // processor time is limited rather than the clock's, so a loaded
-            // machine does not cut a sound run short.
+            // processor time is limited (8 s, set on the started tool, which
+            // a wrapper process would only add a start to) rather than the
+            // clock's, so a loaded machine does not cut a sound run short.
             const auto Text = vpltest::CachedToolRun(
-                {"prlimit", "--cpu=8", "pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 120,
-                {Out}, 0, {Key});
+                {"pdftotext", "-q", "-f", "1", "-l", "1", Out.string(), "-"}, 120, {Out}, 8, {Key});
             if (Text.timedOut) Report += "slow 1\n";
             std::string Missing;
             for (const std::string& W : Words)
@@ -343,13 +343,15 @@ TEST(corpus, text_on_pages) {
             ++Listed;
             continue;
         }
-        if (Rep.count("slow")) {
-            std::cout << Rel << ": pdftotext takes more than 8 s of processor time over the page's own content\n";
+        // mutool giving the words back shows they are there; a pdftotext
+        // stopped at its processor limit alone only shows it could not tell.
+        if (Rep["mutool"] == "1") {
+            std::cout << Rel << ": pdftotext does not give the added words back, mutool does\n";
             ++Listed;
             continue;
         }
-        if (Rep["mutool"] == "1") {
-            std::cout << Rel << ": pdftotext does not give the added words back, mutool does\n";
+        if (Rep.count("slow")) {
+            std::cout << Rel << ": pdftotext takes more than 8 s of processor time over the page's own content\n";
             ++Listed;
             continue;
         }
