@@ -226,11 +226,12 @@ std::string CompareLoads(const TType1Load& Form, const TType1Load& File) {
 // reads both font streams by their lengths, a road of its own).
 //
 // FreeType's readings of the wrapped forms show that the wrapping helpers
-// build sound programs. The helpers only move bytes: all that is different
-// from one font to the next is each portion's length, written into the PFB
-// segment headers byte by byte. The smallest program (an encrypted part
-// under 64 KiB) and the largest (over it) reach every byte of those
-// lengths the others do, so FreeType reads the wrapped forms of those two.
+// build sound programs. The helpers only move bytes: what differs from one
+// font to the next is the bytes themselves (every byte value turns up in
+// any of these encrypted parts) and each portion's length, written into the
+// PFB segment headers byte by byte. The smallest program (an encrypted part
+// under 64 KiB) and the largest (over it) reach every byte of those lengths
+// the others do, so FreeType reads the wrapped forms of those two.
 TEST(oracle, type1_outlines) {
     const std::vector<std::string> Files = PackageFiles("fonts-urw-base35", ".t1");
     ASSERT_FALSE(Files.empty()) << "fonts-urw-base35 is not installed (tools/deps)";
