@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -190,15 +191,39 @@ TEST(oracle, installed_library) {
     // archive's objects: copying them is a third of a static link, and no
     // check here reads them.
     const std::string NoDebug = " -Wl,--strip-debug";
+    // Each program is compiled with every flag of pkg-config's answer but
+    // the libraries (-l) and their folders (-L), which only the link reads,
+    // and linked with the whole answer: the compile and the link of the
+    // one-line build, in two steps. An object is a function of its source
+    // and the flags it was compiled with, so one compiled with the same
+    // flags for another road is linked again instead of compiled again.
+    std::map<std::string, fs::path> Objects;
     for (const TLink& L : Links) {
         SCOPED_TRACE(L.Name);
         const std::string Pkg = "PKG_CONFIG_PATH=" + Quote(L.Prefix / "lib/pkgconfig") +
                                 " pkg-config " + L.PkgFlags + " velmopdf" + L.Filter;
         const std::string Env = kChildEnv + " LD_LIBRARY_PATH=" + Quote(L.Prefix / "lib");
+        const auto Answer = Shell(Pkg);
+        ASSERT_EQ(Answer.exitCode, 0) << Describe(Answer);
+        std::string CompileFlags;
+        {
+            std::istringstream Words(Answer.out);
+            for (std::string Word; Words >> Word;)
+                if (Word.rfind("-l", 0) != 0 && Word.rfind("-L", 0) != 0)
+                    CompileFlags += " " + Quote(Word);
+        }
         for (const fs::path& Source : {Example, Second}) {
             const fs::path Program = Tmp / (Source.stem().string() + "_" + L.Name);
+            fs::path& Object = Objects[Source.string() + "\n" + CompileFlags];
+            if (Object.empty()) {
+                const fs::path Made = Tmp / (Source.stem().string() + "_" + L.Name + ".o");
+                const auto Compiled = Shell(std::string(VPL_CXX_COMPILER) + " -std=c++17 -c " +
+                                            Quote(Source) + " -o " + Quote(Made) + CompileFlags);
+                ASSERT_EQ(Compiled.exitCode, 0) << Describe(Compiled);
+                Object = Made;
+            }
             const auto Built =
-                Shell(std::string(VPL_CXX_COMPILER) + " -std=c++17 " + Quote(Source) + " -o " +
+                Shell(std::string(VPL_CXX_COMPILER) + " -std=c++17 " + Quote(Object) + " -o " +
                       Quote(Program) + " $(" + Pkg + ")" + NoDebug);
             ASSERT_EQ(Built.exitCode, 0) << Describe(Built);
             const auto Needed = RunCommand({"readelf", "-d", Program.string()});
