@@ -89,8 +89,9 @@ public:
     // cuts each image down to its ink and the page around it up to the
     // border every page has (36 points): a symbol reader searches every
     // pixel it is given, and the rest is white page that it would search
-    // and find nothing in. Every mark on the page stays in the image, with
-    // at least as much white around it as before.
+    // and find nothing in. Every mark on the page stays in the image, and
+    // the ink keeps at least the 36 points of white around it that the
+    // page's edges left it before.
     bool Render(const TempDir& Dir, const std::string& Name,
                 std::vector<std::filesystem::path>& Images, bool ForReader = false) {
         const auto Pdf = Dir / (Name + ".pdf");
