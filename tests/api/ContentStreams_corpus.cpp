@@ -317,7 +317,7 @@ TEST(corpus, normalize) {
     vpltest::TempDir Dir;
     for (const fs::path& File : vpltest::CorpusPdfs()) {
         const std::string Rel = fs::relative(File, vpltest::CorpusDir()).string();
-        if (ContentHash(Rel) % 10 != 0) continue;
+        if (ContentHash(Rel) % vpltest::SlowKindStep() != 0) continue;
         NormalizeRun R;
         R.source = File;
         R.result = Dir / (std::to_string(Runs.size()) + ".pdf");

@@ -51,8 +51,12 @@ uint64_t PathHash(std::string_view S) {
     return H;
 }
 
-// qpdf checks the results of a tenth of the files.
-bool Sampled(const std::string& Rel) { return PathHash(Rel) % 10 == 7; }
+// qpdf checks the results of about a tenth of the corpus (every file of a
+// share of a tenth or less).
+bool Sampled(const std::string& Rel) {
+    const size_t Step = vpltest::SlowKindStep();
+    return PathHash(Rel) % Step == 7 % Step;
+}
 
 // The key of a result we saved in the tool cache: its bytes but for the
 // file identifier, which the library draws anew for every file it writes

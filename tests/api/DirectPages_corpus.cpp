@@ -1,4 +1,4 @@
-// Pages 1-3 of every tenth corpus file (by sorted name), read through the
+// Pages 1-3 of a tenth of the corpus files (SlowKindStep), read through the
 // direct-access methods (DAOpenFile) and through the in-memory document of
 // the same file: the text of each extraction option, a PNG render and the
 // page's image list must be the same in both modes. A page costs about
@@ -216,7 +216,7 @@ TEST(corpus, direct_pages) {
     const std::vector<fs::path> All = vpltest::CorpusPdfs();
     ASSERT_FALSE(All.empty());
     std::vector<fs::path> Files;
-    for (size_t I = 0; I < All.size(); I += 10) Files.push_back(All[I]);
+    for (size_t I = 0; I < All.size(); I += vpltest::SlowKindStep()) Files.push_back(All[I]);
     vpltest::TempDir Dir;
 
     // Whether qpdf reads each file without warnings: the in-memory loader

@@ -1,4 +1,4 @@
-// Page 1 of every tenth corpus file (by sorted name), the files in turn in
+// Page 1 of a tenth of the corpus files (SlowKindStep), the files in turn in
 // batch children with 90 s each: the page tree writes it as EMF (150 DPI)
 // and as WMF, and each metafile comes back through AddImageFromFile and
 // DrawImage over a page of the original's size. The saved file is clean to
@@ -122,7 +122,7 @@ TEST(corpus, metafile_roundtrip) {
     const auto Start = std::chrono::steady_clock::now();
     const auto All = vpltest::CorpusPdfs();
     std::vector<vpltest::TPageRef> Pages;
-    for (size_t I = 0; I < All.size(); I += 10) Pages.push_back({All[I], 1});
+    for (size_t I = 0; I < All.size(); I += vpltest::SlowKindStep()) Pages.push_back({All[I], 1});
 
     vpltest::TRenderCache Cache;
     Cache.PrefetchPeers(Pages, kJudgeDPI, 2);

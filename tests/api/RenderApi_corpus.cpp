@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kDPI = vpltest::kSharedPassDPI;
 constexpr int kPagesPerFile = vpltest::kPageKindPages;
-constexpr size_t kClassSample = 10;  // every tenth file goes through the class
 constexpr double kFileTimeout = 60;
 constexpr double kSlack = 5;  // points below the reference rate we accept
 
@@ -96,7 +95,7 @@ TEST(corpus, render_api) {
     const vpltest::TSharedPassResult Pass = vpltest::SharedPassReports(Cache, Files);
     WarmUp();
     std::vector<size_t> Sample;
-    for (size_t I = 0; I < Files.size(); I += kClassSample) Sample.push_back(I);
+    for (size_t I = 0; I < Files.size(); I += vpltest::SlowKindStep()) Sample.push_back(I);
     vpltest::TempDir Out;
     auto FolderOf = [&](size_t I) { return Out.path() / std::to_string(I); };
     const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(

@@ -101,7 +101,9 @@ TEST(corpus, ccitt_images) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("qpdf");
     std::vector<fs::path> Files;
-    for (const fs::path& F : vpltest::CorpusPdfs())
+    // Fax images are rare: every corpus file is looked at, whatever the
+    // share of the run.
+    for (const fs::path& F : vpltest::AllCorpusPdfs())
         if (NamesFaxFilter(F)) Files.push_back(F);
     if (Files.empty()) GTEST_SKIP() << "no corpus file names the fax filter";
     vpltest::TempDir Work;

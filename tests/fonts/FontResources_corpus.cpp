@@ -417,7 +417,10 @@ void RunReplaceFonts(int32_t Options) {
             std::cout << Name << ":\n" << Notes;
     }
     std::cout << "ReplaceFonts(" << Options << "): fonts replaced " << Replaced << "\n";
-    EXPECT_GT(Replaced, 0);
+    // The whole corpus holds fonts of both kinds; a share may hold none.
+    if (vpltest::CorpusShare().All()) {
+        EXPECT_GT(Replaced, 0);
+    }
 }
 
 TEST(corpus, replace_fonts) {

@@ -1,4 +1,4 @@
-// Page 1 of every tenth corpus file (by sorted name) written as EPS, the
+// Page 1 of a tenth of the corpus files (SlowKindStep) written as EPS, the
 // files in turn in batch children with a time limit each, then read by
 // Ghostscript: every file must run without an error and declare the page's
 // clipped box (poppler's crop box, which it clips to the media box).
@@ -25,18 +25,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // Poppler's crop box of page 1, rounded; false when pdfinfo cannot read it.
-bool PopplerCropBox(const fs::path& File, long Box[4]) {
+// The page's crop box as pdfinfo prints it, to two decimals.
+bool PopplerCropBox(const fs::path& File, double Box[4]) {
     const auto R = vpltest::CachedToolRun({"pdfinfo", "-box", "-f", "1", "-l", "1", File.string()},
                                           60, {File});
     if (R.exitCode != 0) return false;
     const size_t P = R.out.find("CropBox:");
     if (P == std::string::npos) return false;
-    double V[4];
-    if (std::sscanf(R.out.c_str() + P + 8, "%lf %lf %lf %lf", &V[0], &V[1], &V[2], &V[3]) != 4)
-        return false;
-    for (int I = 0; I < 4; ++I) Box[I] = long(std::nearbyint(V[I]));
-    return true;
+    return std::sscanf(R.out.c_str() + P + 8, "%lf %lf %lf %lf", &Box[0], &Box[1], &Box[2],
+                       &Box[3]) == 4;
 }
+
+// Whether a bounding box number is the crop box's rounded to the nearest
+// integer, as far as pdfinfo's two decimals tell: 577.499 prints as 577.50.
+bool RoundedFrom(long Ours, double Printed) { return std::fabs(double(Ours) - Printed) <= 0.505; }
 
 TEST(corpus, eps_pages) {
     VPL_REQUIRE_CORPUS();
@@ -47,8 +49,8 @@ TEST(corpus, eps_pages) {
     const auto Start = std::chrono::steady_clock::now();
     std::vector<std::string> Failures, NotLoaded;
     int Written = 0, Checked = 0;
-    std::vector<size_t> Picked;  // every tenth file, by sorted name
-    for (size_t I = 0; I < Files.size(); I += 10) Picked.push_back(I);
+    std::vector<size_t> Picked;  // a slow kind: about a tenth of the corpus
+    for (size_t I = 0; I < Files.size(); I += vpltest::SlowKindStep()) Picked.push_back(I);
     const auto EpsPath = [&](size_t I) { return Dir / ("page-" + std::to_string(I) + ".eps"); };
     // The pages are written in turn in batch children, each with its own
     // limit: a crash or hang ends its child and is put down to that file
@@ -99,28 +101,30 @@ TEST(corpus, eps_pages) {
             Failures.push_back(Rel + ": " + Problem);
             continue;
         }
-        long Ours[4], Theirs[4];
+        long Ours[4];
         if (!vpltest::EPSBoundingBox(vpltest::ReadFile(Eps), Ours)) {
             Failures.push_back(Rel + ": no %%BoundingBox");
             continue;
         }
+        double Theirs[4];
         if (PopplerCropBox(File, Theirs)) {
             ++Checked;
-            if (Ours[0] != Theirs[0] || Ours[1] != Theirs[1] || Ours[2] != Theirs[2] ||
-                Ours[3] != Theirs[3])
-                Failures.push_back(Rel + ": box " + std::to_string(Ours[0]) + " " +
-                                   std::to_string(Ours[1]) + " " + std::to_string(Ours[2]) + " " +
-                                   std::to_string(Ours[3]) + ", page's clipped box " +
-                                   std::to_string(Theirs[0]) + " " + std::to_string(Theirs[1]) +
-                                   " " + std::to_string(Theirs[2]) + " " +
-                                   std::to_string(Theirs[3]));
+            if (!RoundedFrom(Ours[0], Theirs[0]) || !RoundedFrom(Ours[1], Theirs[1]) ||
+                !RoundedFrom(Ours[2], Theirs[2]) || !RoundedFrom(Ours[3], Theirs[3])) {
+                char Line[160];
+                std::snprintf(Line, sizeof Line,
+                              ": box %ld %ld %ld %ld, page's clipped box %.2f %.2f %.2f %.2f",
+                              Ours[0], Ours[1], Ours[2], Ours[3], Theirs[0], Theirs[1],
+                              Theirs[2], Theirs[3]);
+                Failures.push_back(Rel + Line);
+            }
         }
         std::error_code Ec;
         fs::remove(Eps, Ec);
     }
     const double Seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    std::cout << (Files.size() + 9) / 10 << " files, " << Written << " EPS pages written, "
+    std::cout << Picked.size() << " files, " << Written << " EPS pages written, "
               << Checked << " boxes compared, " << NotLoaded.size() << " not loaded, "
               << Failures.size() << " failures; " << int(Seconds) << " s\n";
     for (const auto& S : NotLoaded) std::cout << "not loaded: " << S << "\n";

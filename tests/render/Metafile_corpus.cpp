@@ -1,4 +1,4 @@
-// Page 1 of every tenth corpus file (by sorted name) written as EMF, WMF
+// Page 1 of a tenth of the corpus files (SlowKindStep) written as EMF, WMF
 // and EMF+, the files in turn in batch children with 60 s each: every
 // metafile passes the validator. Failures are listed; a crash, hang or sanitizer report
 // fails the test.
@@ -54,7 +54,7 @@ TEST(corpus, metafile_pages) {
     VPL_REQUIRE_CORPUS();
     const auto All = vpltest::CorpusPdfs();
     std::vector<std::filesystem::path> Files;
-    for (size_t I = 0; I < All.size(); I += 10) Files.push_back(All[I]);
+    for (size_t I = 0; I < All.size(); I += vpltest::SlowKindStep()) Files.push_back(All[I]);
     // The files run in turn in batch children, each with its own limit: a
     // crash or hang ends its child and is put down to that file alone.
     const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(

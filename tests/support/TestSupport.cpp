@@ -74,10 +74,28 @@ void ParallelFor(size_t Count, const std::function<void(size_t)>& Fn, unsigned T
     for (std::thread& T : Pool) T.join();
 }
 
-std::vector<fs::path> CorpusPdfs() {
+TCorpusShare CorpusShare() {
+    if (const char* env = std::getenv("VPL_CORPUS_SHARE"); env && *env) {
+        unsigned Taken = 0, Of = 0;
+        if (std::sscanf(env, "%u/%u", &Taken, &Of) == 2 && Of > 0) return {Taken, Of};
+        return {};  // "all", or anything unreadable: every file
+    }
+    const unsigned Cores = UsableCores();
+    return Cores >= 8 ? TCorpusShare{} : TCorpusShare{Cores, 20};
+}
+
+size_t SlowKindStep() {
+    const TCorpusShare share = CorpusShare();
+    return share.All() ? 10 : std::max<size_t>(1, 10 * size_t(share.Taken) / share.Of);
+}
+
+namespace {
+
+std::vector<fs::path> CorpusPdfsOf(const TCorpusShare& share) {
     std::vector<fs::path> files;
     fs::path dir = CorpusDir();
     if (dir.empty()) return files;
+    size_t found = 0;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
@@ -85,11 +103,35 @@ std::vector<fs::path> CorpusPdfs() {
         std::string ext = it->path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
-        if (ext == ".pdf") files.push_back(it->path());
+        if (ext != ".pdf") continue;
+        ++found;
+        if (!share.All()) {
+            // FNV-1a of the path inside the corpus, from a basis of its own so
+            // that the share is independent of the tests' own hash samples.
+            uint64_t h = 0x9e3779b97f4a7c15ull;
+            for (unsigned char c : fs::relative(it->path(), dir, ec).generic_string())
+                h = (h ^ c) * 1099511628211ull;
+            if (h % share.Of >= share.Taken) continue;
+        }
+        files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
+    static std::once_flag said;
+    if (!share.All())
+        std::call_once(said, [&] {
+            std::printf("corpus: %zu of %zu files, the share %u/%u (a run on fewer than eight "
+                        "processors takes its processors in twenty; VPL_CORPUS_SHARE=all "
+                        "checks every file)\n",
+                        files.size(), found, share.Taken, share.Of);
+        });
     return files;
 }
+
+}  // namespace
+
+std::vector<fs::path> CorpusPdfs() { return CorpusPdfsOf(CorpusShare()); }
+
+std::vector<fs::path> AllCorpusPdfs() { return CorpusPdfsOf({}); }
 
 std::string PdfFromObjects(const std::vector<std::string>& bodies, const std::string& version) {
     std::string pdf = "%PDF-" + version + "\n";

@@ -24,8 +24,34 @@ std::filesystem::path SourceDir();
 // project. Empty when that folder does not exist.
 std::filesystem::path CorpusDir();
 
-// Every *.pdf below the corpus folder (any case of the extension), sorted.
+// The *.pdf files below the corpus folder (any case of the extension) that
+// this run checks, sorted: every one on a machine of eight processors or
+// more; on a smaller one, the share CorpusShare() gives, so that a run of
+// every test stays within CI's budget there.
 std::vector<std::filesystem::path> CorpusPdfs();
+
+// The share of the corpus files a run checks, as Taken of Of: every file
+// (Of 0) on eight processors or more; else Taken = the usable processors of
+// twenty, a tenth of the files on two. VPL_CORPUS_SHARE overrides it ("all",
+// or "K/N"). Which files a share holds follows from their path inside the
+// corpus alone, so every run of one share checks the same files, and the
+// share of fewer processors lies inside that of more.
+struct TCorpusShare {
+    unsigned Taken = 0, Of = 0;
+    bool All() const { return Of == 0 || Taken >= Of; }
+};
+TCorpusShare CorpusShare();
+
+// Every corpus file, whatever the share: for a test of a rare kind whose
+// files a cheap look at their bytes finds, so that a share never leaves it
+// without files.
+std::vector<std::filesystem::path> AllCorpusPdfs();
+
+// The step through CorpusPdfs() of a test of a slow kind, which takes about
+// a tenth of the corpus: 10 through the whole corpus; through a share, the
+// step that comes nearest a tenth of the whole (1, every file, through a
+// share of a tenth or less).
+size_t SlowKindStep();
 
 // The processors this process may run on (its affinity, which a machine
 // shared by `taskset` or a container narrows), at least 1.
