@@ -51,8 +51,8 @@ uint64_t PathHash(std::string_view S) {
     return H;
 }
 
-// qpdf checks the results of about a tenth of the corpus (every file of a
-// share of a tenth or less).
+// qpdf checks the results of a tenth of the corpus (every other file of a
+// share).
 bool Sampled(const std::string& Rel) {
     const size_t Step = vpltest::SlowKindStep();
     return PathHash(Rel) % Step == 7 % Step;

@@ -1,4 +1,4 @@
-// Pages 1-3 of a tenth of the corpus files (SlowKindStep), read through the
+// Pages 1-3 of a slow kind's sample of the corpus (SlowKindStep), read through the
 // direct-access methods (DAOpenFile) and through the in-memory document of
 // the same file: the text of each extraction option, a PNG render and the
 // page's image list must be the same in both modes. A page costs about

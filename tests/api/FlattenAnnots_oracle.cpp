@@ -135,9 +135,10 @@ TEST(oracle, flatten_annots_corpus_files) {
     using namespace flatten_annots_oracle;
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("pdftoppm");
-    // The corpus's small files about annotations, their first pages.
+    // The corpus's small files about annotations, their first pages: found
+    // by their names in every file, whatever the share of the run.
     std::vector<fs::path> Files;
-    for (const fs::path& F : vpltest::CorpusPdfs()) {
+    for (const fs::path& F : vpltest::AllCorpusPdfs()) {
         const std::string Name = F.filename().string();
         if (Name.rfind("annotation", 0) == 0 && fs::file_size(F) < 400000) Files.push_back(F);
     }

@@ -1,4 +1,4 @@
-// Page 1 of a tenth of the corpus files (SlowKindStep), the files in turn in
+// Page 1 of a slow kind's sample of the corpus (SlowKindStep), the files in turn in
 // batch children with 90 s each: the page tree writes it as EMF (150 DPI)
 // and as WMF, and each metafile comes back through AddImageFromFile and
 // DrawImage over a page of the original's size. The saved file is clean to

@@ -1,4 +1,4 @@
-// Page 1 of a tenth of the corpus files (SlowKindStep) written as EPS, the
+// Page 1 of a slow kind's sample of the corpus (SlowKindStep) written as EPS, the
 // files in turn in batch children with a time limit each, then read by
 // Ghostscript: every file must run without an error and declare the page's
 // clipped box (poppler's crop box, which it clips to the media box).

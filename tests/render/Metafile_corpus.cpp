@@ -1,4 +1,4 @@
-// Page 1 of a tenth of the corpus files (SlowKindStep) written as EMF, WMF
+// Page 1 of a slow kind's sample of the corpus (SlowKindStep) written as EMF, WMF
 // and EMF+, the files in turn in batch children with 60 s each: every
 // metafile passes the validator. Failures are listed; a crash, hang or sanitizer report
 // fails the test.

@@ -84,10 +84,7 @@ TCorpusShare CorpusShare() {
     return Cores >= 8 ? TCorpusShare{} : TCorpusShare{Cores, 20};
 }
 
-size_t SlowKindStep() {
-    const TCorpusShare share = CorpusShare();
-    return share.All() ? 10 : std::max<size_t>(1, 10 * size_t(share.Taken) / share.Of);
-}
+size_t SlowKindStep() { return CorpusShare().All() ? 10 : 2; }
 
 namespace {
 

@@ -47,10 +47,9 @@ TCorpusShare CorpusShare();
 // without files.
 std::vector<std::filesystem::path> AllCorpusPdfs();
 
-// The step through CorpusPdfs() of a test of a slow kind, which takes about
-// a tenth of the corpus: 10 through the whole corpus; through a share, the
-// step that comes nearest a tenth of the whole (1, every file, through a
-// share of a tenth or less).
+// The step through CorpusPdfs() of a test of a slow kind: every tenth file
+// of the whole corpus; every other file of a share, which is small already
+// (a twentieth of the corpus on two processors).
 size_t SlowKindStep();
 
 // The processors this process may run on (its affinity, which a machine
