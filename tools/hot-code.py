@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Lists the engine's functions that common work runs, for the linker to put
+together at the front of the code.
+
+A process maps its program's code in blocks of 64 KB around each page it
+runs, so functions a run needs that lie spread over the 3.5 MB of the engine's
+code make it map most of it: a direct-access save ran 240 KB of functions and
+mapped 2.1 MB. Put together, they map about what they are.
+
+What it does: runs the Release benchmark programs of a build (open and save
+by direct access, text extraction, page drawing, images to PDF) under
+callgrind on a sample of files, takes the names of the functions each run
+entered, finds the section each of them was compiled into (objdump -t of the
+build's static libraries), and writes those section names to
+cmake/hot-sections.txt, from which CMake makes a linker script (Release
+builds). Order: the work the most processes do first (opening a file, which
+every road does, then saving, text, drawing, images), and inside each, the
+functions most runs entered first, so a run maps the front of its block.
+
+A function renamed or added since the list was made is simply linked where
+it would be without the list; make the list again when the code has moved
+much (the startup and direct-access benchmarks show it in their memory).
+
+    tools/hot-code.py [--build build/bench] [--files N] [--jobs N] [corpus folder]
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROADS = ["open", "save", "text", "render", "images"]
+
+
+def sample_files(corpus, count, max_bytes):
+    pdfs = []
+    for folder, _, names in os.walk(corpus):
+        for name in names:
+            if name.lower().endswith(".pdf"):
+                path = os.path.join(folder, name)
+                if os.path.getsize(path) <= max_bytes:
+                    pdfs.append(path)
+    pdfs.sort()
+    if not pdfs:
+        return []
+    step = max(1, len(pdfs) // count)
+    return pdfs[::step][:count]
+
+
+def sample_images():
+    found = []
+    for folder, _, names in os.walk(os.path.join(ROOT, "tests", "data")):
+        for name in sorted(names):
+            if name.lower().endswith((".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".gif")):
+                found.append(os.path.join(folder, name))
+    found.sort()
+    return found[:12]
+
+
+def runs(bench, files, images, work):
+    out = []
+    for i, f in enumerate(files):
+        out.append(("open", [bench + "/bench_direct_access", "count", f]))
+        out.append(("save", [bench + "/bench_direct_access", "save", f, f"{work}/save{i}.pdf"]))
+        out.append(("text", [bench + "/bench_text_extraction", "8", f, "1", "3"]))
+        os.makedirs(f"{work}/png{i}", exist_ok=True)
+        out.append(("render", [bench + "/bench_render_pages", f, "1", "3", "72", f"{work}/png{i}"]))
+    for i in range(0, len(images), 3):
+        os.makedirs(f"{work}/img{i}", exist_ok=True)
+        out.append(("images", [bench + "/bench_image_files_to_pdf", f"{work}/img{i}"] + images[i:i + 3]))
+    return out
+
+
+SHARED_SECTIONS = {".text.unlikely", ".text.startup", ".text.hot", ".text.exit"}
+NAME_LINE = re.compile(r"^c?fn=\(\d+\) (.+)$")
+
+
+def entered(job):
+    road, argv, work, index = job
+    out = f"{work}/cg{index}.out"
+    try:
+        subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
+                        f"--callgrind-out-file={out}"] + argv,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    except subprocess.TimeoutExpired:
+        pass
+    names = set()
+    if os.path.exists(out):
+        with open(out, errors="replace") as f:
+            for line in f:
+                m = NAME_LINE.match(line)
+                if m:
+                    names.add(re.sub(r"'\d+$", "", m.group(1).strip()))
+        os.remove(out)
+    return road, names
+
+
+def sections_of(build):
+    """Symbol name -> the names of the sections it is defined in."""
+    where = collections.defaultdict(set)
+    archives = []
+    for folder, _, names in os.walk(build):
+        for name in names:
+            if name.endswith(".a") and name.startswith("libvpl_"):
+                archives.append(os.path.join(folder, name))
+    for folder, _, names in os.walk(os.path.join(build, "bench", "CMakeFiles")):
+        for name in names:
+            if name.endswith(".o"):
+                archives.append(os.path.join(folder, name))
+    for path in archives:
+        text = subprocess.run(["objdump", "-t", path], capture_output=True, text=True).stdout
+        for line in text.splitlines():
+            # 0000000000000000 g     F .text._ZN...C2Ev	00000000000000a2 _ZN...C1Ev
+            parts = line.split()
+            if "F" not in parts[1:4] or len(parts) < 5:
+                continue
+            section, name = parts[parts.index("F", 1) + 1], parts[-1]
+            # A section of its own (.text.<name>, .text.startup.<name>, ...);
+            # the shared ones (.text, .text.unlikely, ...) would take with
+            # them everything else compiled into them.
+            if section.startswith(".text.") and section not in SHARED_SECTIONS:
+                where[name].add(section)
+    return where
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("corpus", nargs="?", default=os.environ.get(
+        "CORPUS_DIR", os.path.join(ROOT, "..", "shared", "corpus")))
+    p.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
+    p.add_argument("--files", type=int, default=24)
+    p.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 2))
+    p.add_argument("--output", default=os.path.join(ROOT, "cmake", "hot-sections.txt"))
+    a = p.parse_args()
+    if not shutil.which("valgrind"):
+        sys.exit("valgrind is not installed")
+    bench = os.path.join(a.build, "bench")
+    for exe in ("bench_direct_access", "bench_text_extraction", "bench_render_pages",
+                "bench_image_files_to_pdf"):
+        if not os.access(os.path.join(bench, exe), os.X_OK):
+            sys.exit(f"{exe} is not built in {bench} (cmake --build {a.build})")
+    files = sample_files(a.corpus, a.files, 2 << 20)
+    if not files:
+        sys.exit(f"no PDF files in {a.corpus}")
+    work = tempfile.mkdtemp(prefix="hot-code.")
+    try:
+        jobs = [(road, argv, work, i) for i, (road, argv) in
+                enumerate(runs(bench, files, sample_images(), work))]
+        uses = collections.defaultdict(lambda: [0] * len(ROADS))
+        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+            for road, names in pool.map(entered, jobs):
+                for n in names:
+                    uses[n][ROADS.index(road)] += 1
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    where = sections_of(a.build)
+    placed = {}
+    for name, counts in uses.items():
+        for section in where.get(name, ()):
+            first = next(i for i, c in enumerate(counts) if c)
+            key = (first, -sum(counts), section)
+            if section not in placed or key < placed[section]:
+                placed[section] = key
+    order = sorted(placed, key=lambda s: placed[s])
+    with open(a.output, "w") as f:
+        f.write("# Code sections common work runs, in the order the linker puts them first\n")
+        f.write("# (Release builds). Made by tools/hot-code.py; see there.\n")
+        for s in order:
+            f.write(s + "\n")
+    print(f"{len(order)} sections from {len(jobs)} runs over {len(files)} files -> {a.output}")
+
+
+if __name__ == "__main__":
+    main()
