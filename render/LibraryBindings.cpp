@@ -1,7 +1,5 @@
 #include "render/LibraryBindings.h"
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <span>
@@ -12,6 +10,7 @@
 
 #include "platform/files/Stream.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "render/PatternDigest.h"
 
 namespace velmo {
@@ -88,7 +87,7 @@ void ReleasePixels(void* P) {
         }
         int N = 0;
         const pixman_box32_t* Boxes =
-            pixman_region32_rectangles(const_cast<pixman_region32_t*>(Clip), &N);
+            vpixman::pixman_region32_rectangles(const_cast<pixman_region32_t*>(Clip), &N);
         for (int I = 0; I < N; ++I) Put(Boxes[I].x1, Boxes[I].y1, Boxes[I].x2, Boxes[I].y2);
     });
 }

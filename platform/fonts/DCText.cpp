@@ -11,7 +11,6 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
-#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include <tuple>
 
 #include "platform/fonts/PlatformFonts.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/text/AnsiCodePage.h"
 #include "platform/text/Utf8.h"
 
@@ -532,7 +532,8 @@ void PaintRun(TBitmap& B, const pixman_region32* Clip, const TPaint& P) {
     const TBox Whole{0, 0, B.Width(), B.Height()};
     if (Clip) {
         int N = 0;
-        const pixman_box32_t* R = pixman_region32_rectangles(const_cast<pixman_region32*>(Clip), &N);
+        const pixman_box32_t* R =
+            vpixman::pixman_region32_rectangles(const_cast<pixman_region32*>(Clip), &N);
         for (int I = 0; I < N; ++I) {
             TBox A = TBox{R[I].x1, R[I].y1, R[I].x2, R[I].y2}.And(Whole);
             if (P.Clipped) A = A.And(P.Clip);

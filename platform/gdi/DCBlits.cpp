@@ -2,8 +2,6 @@
 // blits, and reading bitmaps out in DIB layout.
 #include "platform/gdi/DC.h"
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/DCInternal.h"
+#include "platform/gdi/PixmanLibrary.h"
 
 namespace velmo {
 
@@ -183,7 +182,7 @@ void RecordPixels(const TDcState& D, const TBitmap& B, int64_t X0, int64_t Y0, i
     X0 = std::max<int64_t>(X0, 0), Y0 = std::max<int64_t>(Y0, 0);
     X1 = std::min<int64_t>(X1, B.Width()), Y1 = std::min<int64_t>(Y1, B.Height());
     if (D.Now.Clip) {
-        const pixman_box32_t* E = pixman_region32_extents(D.Now.Clip->Mut());
+        const pixman_box32_t* E = vpixman::pixman_region32_extents(D.Now.Clip->Mut());
         X0 = std::max<int64_t>(X0, E->x1), Y0 = std::max<int64_t>(Y0, E->y1);
         X1 = std::min<int64_t>(X1, E->x2), Y1 = std::min<int64_t>(Y1, E->y2);
     }

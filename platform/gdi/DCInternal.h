@@ -5,8 +5,6 @@
 // helpers of the same name.
 #pragma once
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "platform/gdi/DC.h"
+#include "platform/gdi/PixmanLibrary.h"
 
 namespace velmo::dcimpl {
 
@@ -32,33 +31,33 @@ inline int64_t ClampRegion(int64_t V) { return std::clamp(V, -RegionLimit, Regio
 // An owned pixman region.
 class TRegion {
 public:
-    TRegion() { pixman_region32_init(&FR); }
+    TRegion() { vpixman::pixman_region32_init(&FR); }
     TRegion(int64_t L, int64_t T, int64_t R, int64_t B) {
         L = ClampRegion(L), T = ClampRegion(T), R = ClampRegion(R), B = ClampRegion(B);
         if (L > R) std::swap(L, R);
         if (T > B) std::swap(T, B);
-        pixman_region32_init_rect(&FR, int(L), int(T), unsigned(R - L), unsigned(B - T));
+        vpixman::pixman_region32_init_rect(&FR, int(L), int(T), unsigned(R - L), unsigned(B - T));
     }
     TRegion(const TRegion& O) {
-        pixman_region32_init(&FR);
-        pixman_region32_copy(&FR, const_cast<pixman_region32_t*>(&O.FR));
+        vpixman::pixman_region32_init(&FR);
+        vpixman::pixman_region32_copy(&FR, const_cast<pixman_region32_t*>(&O.FR));
     }
     TRegion& operator=(const TRegion& O) {
-        if (this != &O) pixman_region32_copy(&FR, const_cast<pixman_region32_t*>(&O.FR));
+        if (this != &O) vpixman::pixman_region32_copy(&FR, const_cast<pixman_region32_t*>(&O.FR));
         return *this;
     }
-    ~TRegion() { pixman_region32_fini(&FR); }
+    ~TRegion() { vpixman::pixman_region32_fini(&FR); }
 
     pixman_region32_t* Get() { return &FR; }
     const pixman_region32_t* Get() const { return &FR; }
     pixman_region32_t* Mut() const { return const_cast<pixman_region32_t*>(&FR); }
 
     int Type() const {
-        const int N = pixman_region32_n_rects(Mut());
+        const int N = vpixman::pixman_region32_n_rects(Mut());
         return N == 0 ? NULLREGION : N == 1 ? SIMPLEREGION : COMPLEXREGION;
     }
     bool Contains(int X, int Y) const {
-        return pixman_region32_contains_point(Mut(), X, Y, nullptr) != 0;
+        return vpixman::pixman_region32_contains_point(Mut(), X, Y, nullptr) != 0;
     }
     // Whether the region combines with A by Mode into this one; false for an
     // unknown mode.
@@ -66,20 +65,20 @@ public:
         TRegion Out;
         switch (Mode) {
             case RGN_AND:
-                pixman_region32_intersect(Out.Get(), A.Mut(), B.Mut());
+                vpixman::pixman_region32_intersect(Out.Get(), A.Mut(), B.Mut());
                 break;
             case RGN_OR:
-                pixman_region32_union(Out.Get(), A.Mut(), B.Mut());
+                vpixman::pixman_region32_union(Out.Get(), A.Mut(), B.Mut());
                 break;
             case RGN_XOR: {
                 TRegion Both, Either;
-                pixman_region32_intersect(Both.Get(), A.Mut(), B.Mut());
-                pixman_region32_union(Either.Get(), A.Mut(), B.Mut());
-                pixman_region32_subtract(Out.Get(), Either.Get(), Both.Get());
+                vpixman::pixman_region32_intersect(Both.Get(), A.Mut(), B.Mut());
+                vpixman::pixman_region32_union(Either.Get(), A.Mut(), B.Mut());
+                vpixman::pixman_region32_subtract(Out.Get(), Either.Get(), Both.Get());
                 break;
             }
             case RGN_DIFF:
-                pixman_region32_subtract(Out.Get(), A.Mut(), B.Mut());
+                vpixman::pixman_region32_subtract(Out.Get(), A.Mut(), B.Mut());
                 break;
             case RGN_COPY:
                 Out = A;
@@ -475,7 +474,7 @@ inline void RecordClip(TMemoryDc& D) {
         return;
     }
     int N = 0;
-    const pixman_box32_t* Boxes = pixman_region32_rectangles(D.Now.Clip->Mut(), &N);
+    const pixman_box32_t* Boxes = vpixman::pixman_region32_rectangles(D.Now.Clip->Mut(), &N);
     std::vector<RECT> Rects(size_t(std::max(N, 0)));
     for (int I = 0; I < N; ++I)
         Rects[size_t(I)] = RECT{Boxes[I].x1, Boxes[I].y1, Boxes[I].x2, Boxes[I].y2};

@@ -3,7 +3,6 @@
 #include "platform/gdi/DC.h"
 
 #include <cairo.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 
 #include "platform/gdi/CairoLibrary.h"
 #include "platform/gdi/DCInternal.h"
+#include "platform/gdi/PixmanLibrary.h"
 
 namespace velmo {
 
@@ -45,7 +45,7 @@ uint32_t ValueOf(const TBitmap& B, COLORREF Color) {
 // Paints every pixel of Area (in B) with the brush.
 void PaintRegion(TBitmap& B, const TRegion& Area, const TBrushPaint& Brush) {
     int N = 0;
-    const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
+    const pixman_box32_t* Boxes = vpixman::pixman_region32_rectangles(Area.Mut(), &N);
     uint32_t V = 0;
     // A plain brush on 24 or 32 bits fills rows whole: the page background
     // is filled so, every page.
@@ -340,7 +340,7 @@ public:
     void Paint(TBitmap& B, const TRegion& Area, const TBrushPaint& Brush) {
         vcairo::cairo_surface_flush(FSurface);
         int N = 0;
-        const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
+        const pixman_box32_t* Boxes = vpixman::pixman_region32_rectangles(Area.Mut(), &N);
         uint32_t V = 0;
         for (int I = 0; I < N; ++I)
             for (int Y = Boxes[I].y1; Y < Boxes[I].y2; ++Y)
@@ -352,7 +352,7 @@ public:
     void Paint(TBitmap& B, const TRegion& Area, uint32_t Value) {
         vcairo::cairo_surface_flush(FSurface);
         int N = 0;
-        const pixman_box32_t* Boxes = pixman_region32_rectangles(Area.Mut(), &N);
+        const pixman_box32_t* Boxes = vpixman::pixman_region32_rectangles(Area.Mut(), &N);
         for (int I = 0; I < N; ++I)
             for (int Y = Boxes[I].y1; Y < Boxes[I].y2; ++Y)
                 for (int X = Boxes[I].x1; X < Boxes[I].x2; ++X)
@@ -376,8 +376,8 @@ public:
                 X = E;
             }
         if (!Spans.empty()) {
-            pixman_region32_fini(Out.Get());
-            pixman_region32_init_rects(Out.Get(), Spans.data(), int(Spans.size()));
+            vpixman::pixman_region32_fini(Out.Get());
+            vpixman::pixman_region32_init_rects(Out.Get(), Spans.data(), int(Spans.size()));
         }
         return Out;
     }
@@ -534,7 +534,7 @@ private:
 
 // The mask covering the extents of Area.
 std::unique_ptr<TMask> MaskFor(const TRegion& Area) {
-    const pixman_box32_t* E = pixman_region32_extents(Area.Mut());
+    const pixman_box32_t* E = vpixman::pixman_region32_extents(Area.Mut());
     return std::make_unique<TMask>(E->x1, E->y1, E->x2 - E->x1, E->y2 - E->y1);
 }
 
@@ -570,8 +570,8 @@ TReach Reach(const TRegion& Area, const std::vector<TPathElement>& Path, int64_t
     const TRegion Box = PathBox(Path, Width);
     TReach Out;
     Out.Part.Combine(Area, Box, RGN_AND);
-    if (!pixman_region32_not_empty(Out.Part.Mut())) return Out;
-    const pixman_box32_t* E = pixman_region32_extents(Area.Mut());
+    if (!vpixman::pixman_region32_not_empty(Out.Part.Mut())) return Out;
+    const pixman_box32_t* E = vpixman::pixman_region32_extents(Area.Mut());
     TRegion Limits(E->x1, E->y1, E->x2, E->y2);
     Limits.Combine(Limits, Box, RGN_AND);
     Out.Mask = MaskFor(Limits);
@@ -620,7 +620,7 @@ BOOL Render(const TDrawView& View, const std::vector<TPathElement>& Path, int Wh
     TGdiObject* Brush = View.Brush.get();
     TGdiObject* Pen = View.Pen.get();
     const TRegion Area = Drawable(D, *B);
-    if (!pixman_region32_not_empty(Area.Mut())) return 1;
+    if (!vpixman::pixman_region32_not_empty(Area.Mut())) return 1;
     if ((What & PaintFill) && !Brush->Hollow) {
         TReach To = Reach(Area, Path, 0);
         if (To.Mask) {
@@ -906,12 +906,13 @@ BOOL FillRgn(HDC Dc, HRGN Region, HBRUSH Brush) {
     if (!Hold.Live()) return 0;
     const TDcState& D = View.Dc;
     TBitmap& B = View.Pixels();
-    if (D.ShiftX() || D.ShiftY()) pixman_region32_translate(Area.Get(), D.ShiftX(), D.ShiftY());
+    if (D.ShiftX() || D.ShiftY())
+        vpixman::pixman_region32_translate(Area.Get(), D.ShiftX(), D.ShiftY());
     Area.Combine(Area, Drawable(D, B), RGN_AND);
     PaintRegion(B, Area, TBrushPaint(*Br, D, B));
     if (D.Recorder) {
-        const pixman_box32_t* E = pixman_region32_extents(Area.Mut());
-        if (pixman_region32_not_empty(Area.Mut()))
+        const pixman_box32_t* E = vpixman::pixman_region32_extents(Area.Mut());
+        if (vpixman::pixman_region32_not_empty(Area.Mut()))
             D.Recorder->PixelsChanged(B, RECT{E->x1, E->y1, E->x2, E->y2});
     }
     return 1;

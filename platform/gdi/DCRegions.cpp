@@ -1,8 +1,6 @@
 // Region objects and the clip region of a DC.
 #include "platform/gdi/DC.h"
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/DCInternal.h"
+#include "platform/gdi/PixmanLibrary.h"
 
 namespace velmo {
 
@@ -24,14 +23,14 @@ namespace {
 // A region given in device pixels, moved to bitmap pixels.
 TRegion ToBitmap(const TMemoryDc& D, const TRegion& Device) {
     TRegion Out = Device;
-    if (D.OrgX || D.OrgY) pixman_region32_translate(Out.Get(), D.OrgX, D.OrgY);
+    if (D.OrgX || D.OrgY) vpixman::pixman_region32_translate(Out.Get(), D.OrgX, D.OrgY);
     return Out;
 }
 
 void WriteBox(const TRegion& Region, RECT* Box) {
     if (!Box) return;
-    const pixman_box32_t* E = pixman_region32_extents(Region.Mut());
-    if (pixman_region32_not_empty(Region.Mut()))
+    const pixman_box32_t* E = vpixman::pixman_region32_extents(Region.Mut());
+    if (vpixman::pixman_region32_not_empty(Region.Mut()))
         *Box = RECT{E->x1, E->y1, E->x2, E->y2};
     else
         *Box = RECT{};
@@ -64,14 +63,14 @@ int OffsetRgn(HRGN Region, int Dx, int Dy) {
     std::lock_guard<std::mutex> Guard(R.Lock);
     TRegion* G = FindRegion(R, Region);
     if (!G) return ERROR;
-    if (pixman_region32_not_empty(G->Mut())) {
-        const pixman_box32_t* E = pixman_region32_extents(G->Mut());
+    if (vpixman::pixman_region32_not_empty(G->Mut())) {
+        const pixman_box32_t* E = vpixman::pixman_region32_extents(G->Mut());
         // A move that would carry the region beyond the coordinate range
         // fails and leaves it in place.
         if (int64_t(E->x1) + Dx < -RegionLimit || int64_t(E->x2) + Dx > RegionLimit ||
             int64_t(E->y1) + Dy < -RegionLimit || int64_t(E->y2) + Dy > RegionLimit)
             return ERROR;
-        pixman_region32_translate(G->Get(), Dx, Dy);
+        vpixman::pixman_region32_translate(G->Get(), Dx, Dy);
     }
     return G->Type();
 }
@@ -98,7 +97,7 @@ bool GetRegionRects(HRGN Region, std::vector<RECT>& Out) {
     TRegion* G = FindRegion(R, Region);
     if (!G) return false;
     int N = 0;
-    const pixman_box32_t* B = pixman_region32_rectangles(G->Mut(), &N);
+    const pixman_box32_t* B = vpixman::pixman_region32_rectangles(G->Mut(), &N);
     Out.clear();
     for (int I = 0; I < N; ++I) Out.push_back(RECT{B[I].x1, B[I].y1, B[I].x2, B[I].y2});
     return true;
@@ -192,7 +191,8 @@ int GetClipBox(HDC Dc, RECT* Box) {
     TBitmap* B = TargetOf(R, *D);
     if (!B) return ERROR;
     TRegion Area = Drawable(*D, *B);
-    if (D->ShiftX() || D->ShiftY()) pixman_region32_translate(Area.Get(), -D->ShiftX(), -D->ShiftY());
+    if (D->ShiftX() || D->ShiftY())
+        vpixman::pixman_region32_translate(Area.Get(), -D->ShiftX(), -D->ShiftY());
     WriteBox(Area, Box);
     return Area.Type();
 }
@@ -242,7 +242,7 @@ HRGN ExtCreateRegion(const void* Transform, DWORD Count, const void* Data) {
     O->Kind = TObjectKind::Region;
     O->Region = std::make_unique<TRegion>();
     if (!Boxes.empty() &&
-        !pixman_region32_init_rects(O->Region->Get(), Boxes.data(), int(Boxes.size())))
+        !vpixman::pixman_region32_init_rects(O->Region->Get(), Boxes.data(), int(Boxes.size())))
         return nullptr;
     TRegistry& R = Registry();
     std::lock_guard<std::mutex> Guard(R.Lock);

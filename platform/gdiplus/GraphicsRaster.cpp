@@ -2,7 +2,6 @@
 // mask over the clip ∩ the operation's extents, band by band, and pixman
 // composites the source through that mask onto the target's rows in place.
 #include <cairo.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/CairoLibrary.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/gdiplus/ClipPixels.h"
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
@@ -293,14 +293,14 @@ bool SetSourceTransform(pixman_image_t* Image, const TGpXForm& ToDevice, double 
     F.m[1][0] = Back.M12, F.m[1][1] = Back.M22, F.m[1][2] = Back.Dy;
     F.m[2][0] = 0, F.m[2][1] = 0, F.m[2][2] = 1;
     pixman_transform T;
-    if (!pixman_transform_from_pixman_f_transform(&T, &F)) return false;
-    return pixman_image_set_transform(Image, &T) != 0;
+    if (!vpixman::pixman_transform_from_pixman_f_transform(&T, &F)) return false;
+    return vpixman::pixman_image_set_transform(Image, &T) != 0;
 }
 
 struct TImageRef {
     pixman_image_t* P = nullptr;
     ~TImageRef() {
-        if (P) pixman_image_unref(P);
+        if (P) vpixman::pixman_image_unref(P);
     }
 };
 
@@ -367,9 +367,9 @@ pixman_image_t* MakeTiledTexture(const GpBrush& B, const TGpXForm& ToDevice, dou
                 uint32_t* To = Wide->data() + size_t(Y) * size_t(WW);
                 for (int K = 0; K < KX; ++K) std::memcpy(To + size_t(K) * TW, From, size_t(TW) * 4);
             }
-            I = pixman_image_create_bits(PIXMAN_a8r8g8b8, WW, WH, Wide->data(), WW * 4);
+            I = vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, WW, WH, Wide->data(), WW * 4);
             if (I)
-                pixman_image_set_destroy_function(
+                vpixman::pixman_image_set_destroy_function(
                     I,
                     [](pixman_image_t*, void* Data) {
                         delete static_cast<std::vector<uint32_t>*>(Data);
@@ -380,18 +380,19 @@ pixman_image_t* MakeTiledTexture(const GpBrush& B, const TGpXForm& ToDevice, dou
         }
     }
     if (!I)
-        I = pixman_image_create_bits(PIXMAN_a8r8g8b8, TW, TH,
-                                     const_cast<uint32_t*>(B.Texture.data()), TW * 4);
+        I = vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, TW, TH,
+                                              const_cast<uint32_t*>(B.Texture.data()), TW * 4);
     if (!I) return nullptr;
-    pixman_image_set_repeat(I, PIXMAN_REPEAT_NORMAL);
-    pixman_image_set_filter(I, Filter, nullptr, 0);
+    vpixman::pixman_image_set_repeat(I, PIXMAN_REPEAT_NORMAL);
+    vpixman::pixman_image_set_filter(I, Filter, nullptr, 0);
     pixman_f_transform F;
     F.m[0][0] = Back.M11, F.m[0][1] = Back.M21, F.m[0][2] = Back.Dx;
     F.m[1][0] = Back.M12, F.m[1][1] = Back.M22, F.m[1][2] = Back.Dy;
     F.m[2][0] = 0, F.m[2][1] = 0, F.m[2][2] = 1;
     pixman_transform T;
-    if (!pixman_transform_from_pixman_f_transform(&T, &F) || !pixman_image_set_transform(I, &T)) {
-        pixman_image_unref(I);
+    if (!vpixman::pixman_transform_from_pixman_f_transform(&T, &F) ||
+        !vpixman::pixman_image_set_transform(I, &T)) {
+        vpixman::pixman_image_unref(I);
         return nullptr;
     }
     return I;
@@ -406,21 +407,21 @@ pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double
         const pixman_format_code_t Format = S.ImageBits == TGpImageBits::BGR24    ? PIXMAN_r8g8b8
                                             : S.ImageBits == TGpImageBits::XRGB32 ? PIXMAN_x8r8g8b8
                                                                                   : PIXMAN_a8r8g8b8;
-        pixman_image_t* I = pixman_image_create_bits(
+        pixman_image_t* I = vpixman::pixman_image_create_bits(
             Format, S.ImageWidth, S.ImageHeight, static_cast<uint32_t*>(const_cast<void*>(S.Image)),
             S.ImageStride > 0 ? S.ImageStride : S.ImageWidth * 4);
         if (!I) return nullptr;
-        pixman_image_set_repeat(I, PIXMAN_REPEAT_PAD);
-        pixman_image_set_filter(I, FilterOf(State.Interpolation), nullptr, 0);
+        vpixman::pixman_image_set_repeat(I, PIXMAN_REPEAT_PAD);
+        vpixman::pixman_image_set_filter(I, FilterOf(State.Interpolation), nullptr, 0);
         if (!SetSourceTransform(I, S.ImageToDevice, Shift)) {
-            pixman_image_unref(I);
+            vpixman::pixman_image_unref(I);
             return nullptr;
         }
         return I;
     }
     if (!S.Brush || S.Brush->Kind == TGpBrushKind::Solid) {
         const pixman_color_t C = ColorOf(Premultiplied(S.Brush ? S.Brush->Color : S.Color));
-        return pixman_image_create_solid_fill(&C);
+        return vpixman::pixman_image_create_solid_fill(&C);
     }
     const GpBrush& B = *S.Brush;
     const TGpXForm ToDevice = Multiply(B.Transform, S.WorldToDevice);
@@ -433,26 +434,27 @@ pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double
                                 pixman_double_to_fixed(Clamp(B.Point1.Y))};
         pixman_point_fixed_t P2{pixman_double_to_fixed(Clamp(B.Point2.X)),
                                 pixman_double_to_fixed(Clamp(B.Point2.Y))};
-        I = pixman_image_create_linear_gradient(&P1, &P2, Stops.data(), int(Stops.size()));
+        I = vpixman::pixman_image_create_linear_gradient(&P1, &P2, Stops.data(), int(Stops.size()));
         if (!I) return nullptr;
-        pixman_image_set_repeat(I, B.Wrap == WrapModeTile    ? PIXMAN_REPEAT_NORMAL
-                                   : B.Wrap == WrapModeClamp ? PIXMAN_REPEAT_PAD
-                                                             : PIXMAN_REPEAT_REFLECT);
+        vpixman::pixman_image_set_repeat(I, B.Wrap == WrapModeTile    ? PIXMAN_REPEAT_NORMAL
+                                            : B.Wrap == WrapModeClamp ? PIXMAN_REPEAT_PAD
+                                                                      : PIXMAN_REPEAT_REFLECT);
     } else if (B.Wrap == WrapModeTile && Area && !Area->Empty() && B.TextureWidth > 0 &&
                B.TextureHeight > 0 &&
                B.Texture.size() >= size_t(B.TextureWidth) * size_t(B.TextureHeight)) {
         return MakeTiledTexture(B, ToDevice, Shift, *Area, FilterOf(State.Interpolation));
     } else {
-        I = pixman_image_create_bits(PIXMAN_a8r8g8b8, B.TextureWidth, B.TextureHeight,
-                                     const_cast<uint32_t*>(B.Texture.data()), B.TextureWidth * 4);
+        I = vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, B.TextureWidth, B.TextureHeight,
+                                              const_cast<uint32_t*>(B.Texture.data()),
+                                              B.TextureWidth * 4);
         if (!I) return nullptr;
-        pixman_image_set_repeat(I, B.Wrap == WrapModeTile    ? PIXMAN_REPEAT_NORMAL
-                                   : B.Wrap == WrapModeClamp ? PIXMAN_REPEAT_NONE
-                                                             : PIXMAN_REPEAT_REFLECT);
-        pixman_image_set_filter(I, FilterOf(State.Interpolation), nullptr, 0);
+        vpixman::pixman_image_set_repeat(I, B.Wrap == WrapModeTile    ? PIXMAN_REPEAT_NORMAL
+                                            : B.Wrap == WrapModeClamp ? PIXMAN_REPEAT_NONE
+                                                                      : PIXMAN_REPEAT_REFLECT);
+        vpixman::pixman_image_set_filter(I, FilterOf(State.Interpolation), nullptr, 0);
     }
     if (!SetSourceTransform(I, ToDevice, Shift)) {
-        pixman_image_unref(I);
+        vpixman::pixman_image_unref(I);
         return nullptr;
     }
     return I;
@@ -553,17 +555,17 @@ void ApplyDeviceClip(const TPixels& T, uint8_t* Mask, int Stride, int X0, int Y0
     if (!T.Clip) return;
     X0 -= T.OX, Y0 -= T.OY;
     pixman_region32_t Band, Outside;
-    pixman_region32_init_rect(&Band, X0, Y0, unsigned(W), unsigned(H));
-    pixman_region32_init(&Outside);
-    pixman_region32_subtract(&Outside, &Band, const_cast<pixman_region32_t*>(T.Clip));
+    vpixman::pixman_region32_init_rect(&Band, X0, Y0, unsigned(W), unsigned(H));
+    vpixman::pixman_region32_init(&Outside);
+    vpixman::pixman_region32_subtract(&Outside, &Band, const_cast<pixman_region32_t*>(T.Clip));
     int N = 0;
-    const pixman_box32_t* Boxes = pixman_region32_rectangles(&Outside, &N);
+    const pixman_box32_t* Boxes = vpixman::pixman_region32_rectangles(&Outside, &N);
     for (int I = 0; I < N; ++I)
         for (int Y = Boxes[I].y1; Y < Boxes[I].y2; ++Y)
             std::memset(Mask + size_t(Y - Y0) * size_t(Stride) + (Boxes[I].x1 - X0), 0,
                         size_t(Boxes[I].x2 - Boxes[I].x1));
-    pixman_region32_fini(&Outside);
-    pixman_region32_fini(&Band);
+    vpixman::pixman_region32_fini(&Outside);
+    vpixman::pixman_region32_fini(&Band);
 }
 
 // Mask pixel (MX, MY) lies under source pixel (X, Y) and target pixel
@@ -574,13 +576,15 @@ void Composite(pixman_image_t* Src, pixman_image_t* Mask, pixman_image_t* Dst, b
         // Replace within the shape, blend at anti-aliased edges: clear the
         // covered part, then add the source through the same coverage.
         const pixman_color_t White{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-        pixman_image_t* Solid = pixman_image_create_solid_fill(&White);
-        pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, Solid, Mask, Dst, 0, 0, MX, MY, DstX, DstY,
-                                 W, H);
-        pixman_image_unref(Solid);
-        pixman_image_composite32(PIXMAN_OP_ADD, Src, Mask, Dst, X, Y, MX, MY, DstX, DstY, W, H);
+        pixman_image_t* Solid = vpixman::pixman_image_create_solid_fill(&White);
+        vpixman::pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, Solid, Mask, Dst, 0, 0, MX, MY,
+                                          DstX, DstY, W, H);
+        vpixman::pixman_image_unref(Solid);
+        vpixman::pixman_image_composite32(PIXMAN_OP_ADD, Src, Mask, Dst, X, Y, MX, MY, DstX, DstY,
+                                          W, H);
     } else {
-        pixman_image_composite32(PIXMAN_OP_OVER, Src, Mask, Dst, X, Y, MX, MY, DstX, DstY, W, H);
+        vpixman::pixman_image_composite32(PIXMAN_OP_OVER, Src, Mask, Dst, X, Y, MX, MY, DstX, DstY,
+                                          W, H);
     }
 }
 
@@ -813,7 +817,8 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     const double Shift = State.HalfPixelCentres ? 0.0 : 0.5;
     TRect Area = T.Plane();
     if (T.Clip) {
-        const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
+        const pixman_box32_t* E =
+            vpixman::pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
         Area.Intersect(TRect{E->x1, E->y1, E->x2, E->y2}.Moved(T.OX, T.OY));
     }
     if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
@@ -897,7 +902,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     if (!Src.P) return gsOk;
     TImageRef Kept;
     if (ClipMask) {
-        Kept.P = pixman_image_create_bits(
+        Kept.P = vpixman::pixman_image_create_bits(
             PIXMAN_a8, ClipMask->Width, ClipMask->Height,
             reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(ClipMask->Bits.data())),
             ClipMask->Stride);
@@ -940,8 +945,8 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         }
     }
     if (Direct) {
-        Dst.P = pixman_image_create_bits(T.Format, T.Width, T.Height,
-                                         reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
+        Dst.P = vpixman::pixman_image_create_bits(T.Format, T.Width, T.Height,
+                                                  reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
         if (!Dst.P) return gsOutOfMemory;
     } else {
         try {
@@ -963,15 +968,16 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         uint8_t* MaskBits = vcairo::cairo_image_surface_get_data(Surface);
         const int MaskStride = vcairo::cairo_image_surface_get_stride(Surface);
         ApplyDeviceClip(T, MaskBits, MaskStride, Area.X0, Y0, W, H);
-        pixman_image_t* Mask = pixman_image_create_bits(
+        pixman_image_t* Mask = vpixman::pixman_image_create_bits(
             PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(MaskBits), MaskStride);
         if (!Mask) {
             vcairo::cairo_surface_destroy(Surface);
             return gsOutOfMemory;
         }
         if (Kept.P)
-            pixman_image_composite32(PIXMAN_OP_IN, Kept.P, nullptr, Mask, Area.X0 - ClipMask->X0,
-                                     Y0 - ClipMask->Y0, 0, 0, 0, 0, W, H);
+            vpixman::pixman_image_composite32(PIXMAN_OP_IN, Kept.P, nullptr, Mask,
+                                              Area.X0 - ClipMask->X0, Y0 - ClipMask->Y0, 0, 0, 0, 0,
+                                              W, H);
         if (Widen) {
             // The window's pixels of the rows, at their columns of the copy
             // (the rest of it stays as it is: only the window goes back).
@@ -992,10 +998,10 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                 }
             }
             pixman_image_t* Band =
-                pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, RH, Rows.data(), SW * 4);
+                vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, RH, Rows.data(), SW * 4);
             if (Band) {
                 Composite(Src.P, Mask, Band, Copy, SX0, RY0, 0, 0, SW, RH, SX0 - Area.X0, MY);
-                pixman_image_unref(Band);
+                vpixman::pixman_image_unref(Band);
             }
             for (int Y = 0; Y < RH; ++Y) {
                 uint8_t* Row = T.Bits + size_t(RY0 - T.OY + Y) * size_t(T.Stride) +
@@ -1021,16 +1027,16 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             const int Row0 = RY0 - T.OY;
             for (int Y = 0; Y < RH; ++Y)
                 T.Read(Row0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
-            pixman_image_t* Band =
-                pixman_image_create_bits(PIXMAN_a8r8g8b8, T.Width, RH, Rows.data(), T.Width * 4);
+            pixman_image_t* Band = vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, T.Width, RH,
+                                                                     Rows.data(), T.Width * 4);
             if (Band) {
                 Composite(Src.P, Mask, Band, Copy, Out.X0, RY0, Out.X0 - T.OX, 0, OW, RH, MX, MY);
-                pixman_image_unref(Band);
+                vpixman::pixman_image_unref(Band);
             }
             for (int Y = 0; Y < RH; ++Y)
                 T.Write(Row0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
         }
-        pixman_image_unref(Mask);
+        vpixman::pixman_image_unref(Mask);
         vcairo::cairo_surface_destroy(Surface);
     }
     return gsOk;
@@ -1284,7 +1290,8 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
     const double Shift = State.HalfPixelCentres ? 0.0 : 0.5;
     TRect Bounds = T.Plane();
     if (T.Clip) {
-        const pixman_box32_t* E = pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
+        const pixman_box32_t* E =
+            vpixman::pixman_region32_extents(const_cast<pixman_region32_t*>(T.Clip));
         Bounds.Intersect(TRect{E->x1, E->y1, E->x2, E->y2}.Moved(T.OX, T.OY));
     }
     TClipEdges Edges;
@@ -1323,8 +1330,8 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
     if (!Direct) {
         Src.P = MakeSource(Source, State, Shift);
         if (!Src.P) return gsOk;
-        Dst.P = pixman_image_create_bits(T.Format, T.Width, T.Height,
-                                         reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
+        Dst.P = vpixman::pixman_image_create_bits(T.Format, T.Width, T.Height,
+                                                  reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
         if (!Dst.P) return gsOutOfMemory;
     }
     std::vector<uint8_t> Part;
@@ -1377,7 +1384,7 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
             continue;
         }
         TImageRef M;
-        M.P = pixman_image_create_bits(
+        M.P = vpixman::pixman_image_create_bits(
             PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(From)), Stride);
         if (!M.P) return gsOutOfMemory;
         Composite(Src.P, M.P, Dst.P, State.SourceCopy, Out.X0, Out.Y0, Out.X0 - T.OX,
@@ -1434,7 +1441,7 @@ public:
             X0 = 0, Y0 = 0, X1 = B.Width(), Y1 = B.Height();
             if (Clip) {
                 const pixman_box32_t* E =
-                    pixman_region32_extents(const_cast<pixman_region32_t*>(Clip));
+                    vpixman::pixman_region32_extents(const_cast<pixman_region32_t*>(Clip));
                 X0 = std::max(X0, E->x1), Y0 = std::max(Y0, E->y1);
                 X1 = std::min(X1, E->x2), Y1 = std::min(Y1, E->y2);
             }

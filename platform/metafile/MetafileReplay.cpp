@@ -1,7 +1,5 @@
 #include "platform/metafile/MetafileReplay.h"
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/metafile/EmfWalker.h"
 #include "platform/metafile/Metafile.h"
@@ -88,7 +87,7 @@ public:
             for (int64_t Dy = YA; Dy < YB; ++Dy) {
                 const int64_t Sy = std::clamp<int64_t>((Dy - Y) * BH / H, 0, BH - 1);
                 for (int64_t Dx = XA; Dx < XB; ++Dx) {
-                    if (Clip && !pixman_region32_contains_point(
+                    if (Clip && !vpixman::pixman_region32_contains_point(
                                     const_cast<pixman_region32*>(Clip), int(Dx), int(Dy), nullptr))
                         continue;
                     const int64_t Sx = std::clamp<int64_t>((Dx - X) * BW / W, 0, BW - 1);

@@ -2,12 +2,12 @@
 // no paths, no Béziers and no alpha, so paths become polygons and
 // polylines (Béziers flattened), clip paths become clip regions, and alpha
 // blends are composited over white.
-#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/metafile/EmfWalker.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecords.h"
@@ -44,7 +44,7 @@ void PolygonRegion(const std::vector<TFigure>& Figures, int FillMode, int Width,
             MaxY = std::max({MaxY, double(A.y), double(B.y)});
         }
     }
-    pixman_region32_init(Out);
+    vpixman::pixman_region32_init(Out);
     if (Edges.empty()) return;
     const int Y0 = std::max(0, int(std::floor(MinY))), Y1 = std::min(Height, int(std::ceil(MaxY)));
     std::vector<pixman_box32_t> Boxes;
@@ -67,8 +67,8 @@ void PolygonRegion(const std::vector<TFigure>& Figures, int FillMode, int Width,
         }
         if (Boxes.size() > (size_t(1) << 22)) break;
     }
-    pixman_region32_fini(Out);
-    pixman_region32_init_rects(Out, Boxes.data(), int(Boxes.size()));
+    vpixman::pixman_region32_fini(Out);
+    vpixman::pixman_region32_init_rects(Out, Boxes.data(), int(Boxes.size()));
 }
 
 int16_t Clamp16(int64_t V) { return int16_t(std::clamp<int64_t>(V, -32768, 32767)); }
@@ -125,7 +125,7 @@ public:
     // A region object of pixman's bands.
     uint16_t Region(pixman_region32_t* R) {
         int N = 0;
-        const pixman_box32_t* B = pixman_region32_rectangles(R, &N);
+        const pixman_box32_t* B = vpixman::pixman_region32_rectangles(R, &N);
         struct TScan {
             int Top, Bottom;
             std::vector<std::pair<int, int>> Spans;
@@ -148,7 +148,7 @@ public:
         TByteWriter P;
         int MaxScan = 0;
         for (const TScan& S : Scans) MaxScan = std::max(MaxScan, int(S.Spans.size() * 2));
-        const pixman_box32_t* E = pixman_region32_extents(R);
+        const pixman_box32_t* E = vpixman::pixman_region32_extents(R);
         P.U16(0);
         P.I16(6);
         P.U32(0);
@@ -244,15 +244,15 @@ void Flatten(POINT P0, POINT P1, POINT P2, POINT P3, std::vector<POINT>& Out) {
 struct TRegionHolder {
     pixman_region32_t R;
     bool Has = false;  // false: no clip
-    TRegionHolder() { pixman_region32_init(&R); }
-    ~TRegionHolder() { pixman_region32_fini(&R); }
+    TRegionHolder() { vpixman::pixman_region32_init(&R); }
+    ~TRegionHolder() { vpixman::pixman_region32_fini(&R); }
     TRegionHolder(const TRegionHolder& O) : Has(O.Has) {
-        pixman_region32_init(&R);
-        pixman_region32_copy(&R, const_cast<pixman_region32_t*>(&O.R));
+        vpixman::pixman_region32_init(&R);
+        vpixman::pixman_region32_copy(&R, const_cast<pixman_region32_t*>(&O.R));
     }
     TRegionHolder& operator=(const TRegionHolder& O) {
         if (this != &O) {
-            pixman_region32_copy(&R, const_cast<pixman_region32_t*>(&O.R));
+            vpixman::pixman_region32_copy(&R, const_cast<pixman_region32_t*>(&O.R));
             Has = O.Has;
         }
         return *this;
@@ -302,9 +302,9 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
         TRegionHolder Full;
         pixman_region32_t* R = &Clip.R;
         if (!Clip.Has) {
-            pixman_region32_fini(&Full.R);
-            pixman_region32_init_rect(&Full.R, 0, 0, unsigned(std::max(Width, 1)),
-                                      unsigned(std::max(Height, 1)));
+            vpixman::pixman_region32_fini(&Full.R);
+            vpixman::pixman_region32_init_rect(&Full.R, 0, 0, unsigned(std::max(Width, 1)),
+                                               unsigned(std::max(Height, 1)));
             R = &Full.R;
         }
         const uint16_t Slot = W.Region(R);
@@ -348,18 +348,18 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
     // or RGN_COPY (5); with no clip yet the whole picture stands for it.
     auto CombineClip = [&](pixman_region32_t& Shape, uint32_t Mode) {
         if (!Clip.Has && Mode != 5) {
-            pixman_region32_fini(&Clip.R);
-            pixman_region32_init_rect(&Clip.R, 0, 0, unsigned(std::max(Width, 1)),
-                                      unsigned(std::max(Height, 1)));
+            vpixman::pixman_region32_fini(&Clip.R);
+            vpixman::pixman_region32_init_rect(&Clip.R, 0, 0, unsigned(std::max(Width, 1)),
+                                               unsigned(std::max(Height, 1)));
         }
         if (Mode == 5)
-            pixman_region32_copy(&Clip.R, &Shape);
+            vpixman::pixman_region32_copy(&Clip.R, &Shape);
         else if (Mode == 2)
-            pixman_region32_union(&Clip.R, &Clip.R, &Shape);
+            vpixman::pixman_region32_union(&Clip.R, &Clip.R, &Shape);
         else if (Mode == 4)
-            pixman_region32_subtract(&Clip.R, &Clip.R, &Shape);
+            vpixman::pixman_region32_subtract(&Clip.R, &Clip.R, &Shape);
         else
-            pixman_region32_intersect(&Clip.R, &Clip.R, &Shape);
+            vpixman::pixman_region32_intersect(&Clip.R, &Clip.R, &Shape);
         Clip.Has = true;
     };
     auto Paint = [&](bool Fill, bool Stroke) {
@@ -544,7 +544,7 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
                 CombineClip(Shape.R, Mode);
                 Path.clear();
                 int N = 0;
-                const pixman_box32_t* One = pixman_region32_rectangles(&Shape.R, &N);
+                const pixman_box32_t* One = vpixman::pixman_region32_rectangles(&Shape.R, &N);
                 if (Mode == 1 && N == 1) {
                     // A rectangle intersected: the record every 16-bit
                     // reader knows.
@@ -563,7 +563,7 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
                 const TEmfClipRegion Region = ReadEmfClipRegion(R);
                 if (Region.Reset) {
                     Clip.Has = false;
-                    pixman_region32_clear(&Clip.R);
+                    vpixman::pixman_region32_clear(&Clip.R);
                     SelectClip();
                     break;
                 }
@@ -572,8 +572,8 @@ std::string EmfToWmf(std::string_view Emf, int Width, int Height) {
                     if (Rc.right > Rc.left && Rc.bottom > Rc.top)
                         Boxes.push_back({Rc.left, Rc.top, Rc.right, Rc.bottom});
                 TRegionHolder Shape;
-                pixman_region32_fini(&Shape.R);
-                pixman_region32_init_rects(&Shape.R, Boxes.data(), int(Boxes.size()));
+                vpixman::pixman_region32_fini(&Shape.R);
+                vpixman::pixman_region32_init_rects(&Shape.R, Boxes.data(), int(Boxes.size()));
                 CombineClip(Shape.R, Region.Mode);
                 SelectClip();
                 break;

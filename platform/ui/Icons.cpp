@@ -1,6 +1,5 @@
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/ui/Icons.h"
-
-#include <pixman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -130,7 +129,9 @@ bool PaintImage(HDC Dc, int X, int Y, int Cx, int Cy, const TBitmap& Colour, con
             const int Sy = Sample(int(Ty - By), Cy, Colour.Height());
             const uint8_t* Row = Colour.ScanLine(Sy);
             for (int64_t Tx = X0; Tx < X1; ++Tx) {
-                if (Region && !pixman_region32_contains_point(Region, int(Tx), int(Ty), nullptr)) continue;
+                if (Region &&
+                    !vpixman::pixman_region32_contains_point(Region, int(Tx), int(Ty), nullptr))
+                    continue;
                 const int Sx = Sample(int(Tx - Bx), Cx, Colour.Width());
                 const uint8_t* P = Row + size_t(Sx) * 4;
                 const COLORREF Src = COLORREF(P[2]) | (COLORREF(P[1]) << 8) | (COLORREF(P[0]) << 16);

@@ -15,9 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include <pixman.h>
-
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/host/Host.h"
 
@@ -26,39 +25,44 @@ namespace velmo::ui {
 // A set of pixels (update and visible regions).
 class TRgn {
 public:
-    TRgn() { pixman_region32_init(&R); }
+    TRgn() { vpixman::pixman_region32_init(&R); }
     TRgn(const RECT& Rc) {
         if (Rc.right > Rc.left && Rc.bottom > Rc.top)
-            pixman_region32_init_rect(&R, Rc.left, Rc.top, unsigned(Rc.right - Rc.left), unsigned(Rc.bottom - Rc.top));
+            vpixman::pixman_region32_init_rect(&R, Rc.left, Rc.top, unsigned(Rc.right - Rc.left),
+                                               unsigned(Rc.bottom - Rc.top));
         else
-            pixman_region32_init(&R);
+            vpixman::pixman_region32_init(&R);
     }
     TRgn(const TRgn& O) {
-        pixman_region32_init(&R);
-        pixman_region32_copy(&R, O.Mut());
+        vpixman::pixman_region32_init(&R);
+        vpixman::pixman_region32_copy(&R, O.Mut());
     }
     TRgn& operator=(const TRgn& O) {
-        if (this != &O) pixman_region32_copy(&R, O.Mut());
+        if (this != &O) vpixman::pixman_region32_copy(&R, O.Mut());
         return *this;
     }
-    ~TRgn() { pixman_region32_fini(&R); }
+    ~TRgn() { vpixman::pixman_region32_fini(&R); }
     pixman_region32_t* Mut() const { return const_cast<pixman_region32_t*>(&R); }
-    bool Empty() const { return !pixman_region32_not_empty(Mut()); }
-    bool operator==(const TRgn& O) const { return pixman_region32_equal(Mut(), O.Mut()) != 0; }
-    void Clear() { pixman_region32_clear(&R); }
-    void Add(const TRgn& O) { pixman_region32_union(&R, &R, O.Mut()); }
-    void Intersect(const TRgn& O) { pixman_region32_intersect(&R, &R, O.Mut()); }
-    void Subtract(const TRgn& O) { pixman_region32_subtract(&R, &R, O.Mut()); }
-    void Offset(int Dx, int Dy) { pixman_region32_translate(&R, Dx, Dy); }
-    bool Contains(int X, int Y) const { return pixman_region32_contains_point(Mut(), X, Y, nullptr) != 0; }
+    bool Empty() const { return !vpixman::pixman_region32_not_empty(Mut()); }
+    bool operator==(const TRgn& O) const {
+        return vpixman::pixman_region32_equal(Mut(), O.Mut()) != 0;
+    }
+    void Clear() { vpixman::pixman_region32_clear(&R); }
+    void Add(const TRgn& O) { vpixman::pixman_region32_union(&R, &R, O.Mut()); }
+    void Intersect(const TRgn& O) { vpixman::pixman_region32_intersect(&R, &R, O.Mut()); }
+    void Subtract(const TRgn& O) { vpixman::pixman_region32_subtract(&R, &R, O.Mut()); }
+    void Offset(int Dx, int Dy) { vpixman::pixman_region32_translate(&R, Dx, Dy); }
+    bool Contains(int X, int Y) const {
+        return vpixman::pixman_region32_contains_point(Mut(), X, Y, nullptr) != 0;
+    }
     RECT Box() const {
         if (Empty()) return {};
-        const pixman_box32_t* E = pixman_region32_extents(Mut());
+        const pixman_box32_t* E = vpixman::pixman_region32_extents(Mut());
         return {E->x1, E->y1, E->x2, E->y2};
     }
     std::vector<RECT> Rects() const {
         int N = 0;
-        const pixman_box32_t* B = pixman_region32_rectangles(Mut(), &N);
+        const pixman_box32_t* B = vpixman::pixman_region32_rectangles(Mut(), &N);
         std::vector<RECT> Out;
         for (int I = 0; I < N; ++I) Out.push_back({B[I].x1, B[I].y1, B[I].x2, B[I].y2});
         return Out;

@@ -3,7 +3,6 @@
 // cuts nothing, so a clip a hair larger than the page is no clip. Masks laid
 // under such a clip paint what filling the same path under it paints.
 #include <gtest/gtest.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/gdiplus/ClipPixels.h"
 #include "platform/gdiplus/Coverage.h"
 #include "platform/gdiplus/GraphicsCore.h"
@@ -471,17 +471,17 @@ void PixmanOver(TPixelTarget& T, pixman_format_code_t Format, uint32_t Colour,
     auto Channel = [A](uint32_t V) { return uint16_t((V * A + 127) / 255 * 257); };
     const pixman_color_t C{Channel((Colour >> 16) & 0xFF), Channel((Colour >> 8) & 0xFF),
                            Channel(Colour & 0xFF), uint16_t(A * 257)};
-    pixman_image_t* Src = pixman_image_create_solid_fill(&C);
+    pixman_image_t* Src = vpixman::pixman_image_create_solid_fill(&C);
     std::vector<uint8_t> Bits = Mask.Bits;
-    pixman_image_t* M = pixman_image_create_bits(
+    pixman_image_t* M = vpixman::pixman_image_create_bits(
         PIXMAN_a8, Mask.Width, Mask.Height, reinterpret_cast<uint32_t*>(Bits.data()), Mask.Stride);
-    pixman_image_t* D = pixman_image_create_bits(
+    pixman_image_t* D = vpixman::pixman_image_create_bits(
         Format, T.B->Width, T.B->Height, reinterpret_cast<uint32_t*>(T.B->Scan0), int(T.B->Stride));
-    pixman_image_composite32(PIXMAN_OP_OVER, Src, M, D, 0, 0, 0, 0, X + Mask.X, Y + Mask.Y,
-                             Mask.Width, Mask.Height);
-    pixman_image_unref(D);
-    pixman_image_unref(M);
-    pixman_image_unref(Src);
+    vpixman::pixman_image_composite32(PIXMAN_OP_OVER, Src, M, D, 0, 0, 0, 0, X + Mask.X, Y + Mask.Y,
+                                      Mask.Width, Mask.Height);
+    vpixman::pixman_image_unref(D);
+    vpixman::pixman_image_unref(M);
+    vpixman::pixman_image_unref(Src);
 }
 
 }  // namespace gdiplus_coverage

@@ -1,7 +1,8 @@
-// libcups, libtiff, libcairo and libcrypto are opened the first time printing
+// libcups, libtiff, libcairo, libpixman and libcrypto are opened the first time printing
 // reaches the print server, a TIFF is read or written, something is drawn,
 // or a digest, cipher or random bytes are asked for, not when a program
-// starts; and a program without them gets the failures it already handles:
+// starts; and a program without them (pixman aside: nothing draws without
+// it, and cairo needs it too) gets the failures it already handles:
 // a server with no printers and no jobs, TIFF files that fail as damaged
 // ones do, pages that fail to draw, hashes that cannot be made. Once opened, what
 // such a library calls in the libraries under it is bound when first called.
@@ -27,6 +28,7 @@
 #include "platform/crypto/CryptoLibrary.h"
 #include "platform/files/WideFile.h"
 #include "platform/gdi/CairoLibrary.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
 #include "platform/gdiplus/TiffLibrary.h"
@@ -112,6 +114,15 @@ std::vector<TBinding> Bindings() {
              const bool Ok = LoadCairoApi(Module, Api);
              Filled = 0;
              VPL_CAIRO_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"libpixman", u"libpixman-1.so.0", "pixman_region32_init",
+         0 VPL_PIXMAN_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TPixmanApi Api;
+             const bool Ok = LoadPixmanApi(Module, Api);
+             Filled = 0;
+             VPL_PIXMAN_FUNCTIONS(VPL_COUNT_FILLED)
              return Ok;
          }},
         {"libcrypto", u"libcrypto.so.3", "EVP_DigestInit_ex", 0 VPL_CRYPTO_FUNCTIONS(VPL_ONE_MORE),
@@ -300,7 +311,7 @@ std::map<std::string, std::string> EngineFacts(const std::vector<std::string>& A
     return Facts;
 }
 
-TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPageAndLibcryptoNotForAPlainFile) {
+TEST(LazyLibraries, TheEngineMapsCairoAndPixmanOnlyWhenItDrawsAPageAndLibcryptoNotForAPlainFile) {
     vpltest::TempDir Dir;
     const std::string File = WriteOnePageFile(Dir);
     auto Facts = EngineFacts({File, Dir.path().string()});
@@ -318,6 +329,11 @@ TEST(LazyLibraries, TheEngineMapsCairoOnlyWhenItDrawsAPageAndLibcryptoNotForAPla
         {"constructed.crypto", "0"},
         {"loaded.crypto", "0"},
         {"drawn.crypto", "0"},
+        // pixman's start-up code runs only in a process that draws.
+        {"start.pixman", "0"},
+        {"constructed.pixman", "0"},
+        {"loaded.pixman", "0"},
+        {"drawn.pixman", "1"},
     };
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
     EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));

@@ -54,6 +54,7 @@ size_t HeapInUse() {
 void ReportMapped(const char* Stage) {
     std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped("libcairo.so.2") ? 1 : 0);
     std::printf("%s.crypto=%d\n", Stage, vpltest::IsMapped("libcrypto.so.3") ? 1 : 0);
+    std::printf("%s.pixman=%d\n", Stage, vpltest::IsMapped("libpixman-1.so.0") ? 1 : 0);
     std::printf("%s.objects=%d\n", Stage, SharedObjects());
 }
 

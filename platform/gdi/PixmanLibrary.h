@@ -1,0 +1,86 @@
+// libpixman, opened the first time a region, a blit or a fill needs it.
+// Linked, it would be loaded into every program that uses the engine and
+// run its start-up code there (choosing its pixel routines for the
+// processor: about 1 MB of memory in each process), though a program that
+// only reads and writes files never draws.
+//
+// pixman's header still gives the types and the functions' declarations:
+// the table's entries are typed by them, so a call through one is checked as
+// a direct call would be. Callers write vpixman::pixman_region32_init(R)
+// where they would write pixman_region32_init(R); the header's macros
+// (pixman_double_to_fixed and the like) need no library. Nothing here
+// defines a symbol of pixman's own name, so a program may link pixman
+// itself beside the engine (cairo does); it then shares the one library.
+//
+// Without the library nothing that draws can work (every region and bitmap
+// operation of the device contexts goes through it, and cairo itself needs
+// it), so its first use then ends the process with a message, as the
+// loader would have refused to start a program linked with it.
+#pragma once
+
+#include <pixman.h>
+
+#include <string>
+
+#include "platform/modules/Modules.h"
+
+namespace velmo {
+
+// Every function of the library that the engine calls.
+#define VPL_PIXMAN_FUNCTIONS(X)            \
+    X(pixman_image_composite32)            \
+    X(pixman_image_create_bits)            \
+    X(pixman_image_create_linear_gradient) \
+    X(pixman_image_create_solid_fill)      \
+    X(pixman_image_set_destroy_function)   \
+    X(pixman_image_set_filter)             \
+    X(pixman_image_set_repeat)             \
+    X(pixman_image_set_transform)          \
+    X(pixman_image_unref)                  \
+    X(pixman_region32_clear)               \
+    X(pixman_region32_contains_point)      \
+    X(pixman_region32_copy)                \
+    X(pixman_region32_equal)               \
+    X(pixman_region32_extents)             \
+    X(pixman_region32_fini)                \
+    X(pixman_region32_init)                \
+    X(pixman_region32_init_rect)           \
+    X(pixman_region32_init_rects)          \
+    X(pixman_region32_intersect)           \
+    X(pixman_region32_n_rects)             \
+    X(pixman_region32_not_empty)           \
+    X(pixman_region32_rectangles)          \
+    X(pixman_region32_subtract)            \
+    X(pixman_region32_translate)           \
+    X(pixman_region32_union)               \
+    X(pixman_transform_from_pixman_f_transform)
+
+struct TPixmanApi {
+#define VPL_PIXMAN_ENTRY(Name) decltype(&::Name) Name = nullptr;
+    VPL_PIXMAN_FUNCTIONS(VPL_PIXMAN_ENTRY)
+#undef VPL_PIXMAN_ENTRY
+};
+
+// Fills Api from the module named Module (through LoadLibraryW). True when
+// every function was found; the module then stays loaded for the life of
+// the process. Otherwise false, with Api all null and the module released.
+bool LoadPixmanApi(const std::u16string& Module, TPixmanApi& Api);
+
+// The process's table, from libpixman-1.so.0, loaded by the first call (from
+// any thread). Without the library (or one of its functions) it writes why
+// to the standard error and ends the process.
+const TPixmanApi* PixmanApi();
+
+namespace vpixman {
+
+// vpixman::Name: a function of pixman's signature that calls through the
+// table.
+#define VPL_PIXMAN_CALL(Name)    \
+    inline constexpr auto Name = \
+        &TModuleCall<&PixmanApi, &TPixmanApi::Name, decltype(&::Name)>::Call;
+VPL_PIXMAN_FUNCTIONS(VPL_PIXMAN_CALL)
+#undef VPL_PIXMAN_CALL
+
+}  // namespace vpixman
+
+}  // namespace velmo
