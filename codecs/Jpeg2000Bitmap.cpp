@@ -1,7 +1,5 @@
 #include "codecs/Jpeg2000Bitmap.h"
 
-#include <openjpeg.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/OpenJpegLibrary.h"
 #include "platform/gdi/PictureFormats.h"
 
 namespace velmo {
@@ -152,22 +151,22 @@ OPJ_SIZE_T SinkWrite(void* Buffer, OPJ_SIZE_T Count, void* User) {
 void Quiet(const char*, void*) {}
 
 struct TCodecDeleter {
-    void operator()(opj_codec_t* C) const { opj_destroy_codec(C); }
+    void operator()(opj_codec_t* C) const { vopj::opj_destroy_codec(C); }
 };
 struct TStreamDeleter {
-    void operator()(opj_stream_t* S) const { opj_stream_destroy(S); }
+    void operator()(opj_stream_t* S) const { vopj::opj_stream_destroy(S); }
 };
 struct TImageDeleter {
-    void operator()(opj_image_t* I) const { opj_image_destroy(I); }
+    void operator()(opj_image_t* I) const { vopj::opj_image_destroy(I); }
 };
 using TCodecPtr = std::unique_ptr<opj_codec_t, TCodecDeleter>;
 using TStreamPtr = std::unique_ptr<opj_stream_t, TStreamDeleter>;
 using TImagePtr = std::unique_ptr<opj_image_t, TImageDeleter>;
 
 void SilenceCodec(opj_codec_t* Codec) {
-    opj_set_info_handler(Codec, Quiet, nullptr);
-    opj_set_warning_handler(Codec, Quiet, nullptr);
-    opj_set_error_handler(Codec, Quiet, nullptr);
+    vopj::opj_set_info_handler(Codec, Quiet, nullptr);
+    vopj::opj_set_warning_handler(Codec, Quiet, nullptr);
+    vopj::opj_set_error_handler(Codec, Quiet, nullptr);
 }
 
 int64_t CeilDiv(int64_t A, int64_t B) { return (A + B - 1) / B; }
@@ -290,26 +289,28 @@ size_t TJpeg2000Bitmap::LoadFromBytes(std::string_view Bytes) {
     TSource Source{Data, Consumed, 0};
     TImagePtr Image;
     {
-        TCodecPtr Codec(opj_create_decompress(IsJP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
-        TStreamPtr In(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+        TCodecPtr Codec(vopj::opj_create_decompress(IsJP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+        TStreamPtr In(vopj::opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
         if (Codec && In) {
             SilenceCodec(Codec.get());
-            opj_stream_set_user_data(In.get(), &Source, nullptr);
-            opj_stream_set_user_data_length(In.get(), Consumed);
-            opj_stream_set_read_function(In.get(), SourceRead);
-            opj_stream_set_skip_function(In.get(), SourceSkip);
-            opj_stream_set_seek_function(In.get(), SourceSeek);
+            vopj::opj_stream_set_user_data(In.get(), &Source, nullptr);
+            vopj::opj_stream_set_user_data_length(In.get(), Consumed);
+            vopj::opj_stream_set_read_function(In.get(), SourceRead);
+            vopj::opj_stream_set_skip_function(In.get(), SourceSkip);
+            vopj::opj_stream_set_seek_function(In.get(), SourceSeek);
             opj_dparameters_t Params;
-            opj_set_default_decoder_parameters(&Params);
+            vopj::opj_set_default_decoder_parameters(&Params);
             opj_image_t* Raw = nullptr;
-            if (opj_setup_decoder(Codec.get(), &Params) &&
-                opj_codec_set_threads(Codec.get(), 1) && opj_read_header(In.get(), Codec.get(), &Raw)) {
+            if (vopj::opj_setup_decoder(Codec.get(), &Params) &&
+                vopj::opj_codec_set_threads(Codec.get(), 1) &&
+                vopj::opj_read_header(In.get(), Codec.get(), &Raw)) {
                 Image.reset(Raw);
-                if (!HeaderFits(Image.get(), FPixelCap) || !opj_decode(Codec.get(), In.get(), Image.get()) ||
-                    !opj_end_decompress(Codec.get(), In.get()))
+                if (!HeaderFits(Image.get(), FPixelCap) ||
+                    !vopj::opj_decode(Codec.get(), In.get(), Image.get()) ||
+                    !vopj::opj_end_decompress(Codec.get(), In.get()))
                     Image.reset();
             } else if (Raw) {
-                opj_image_destroy(Raw);
+                vopj::opj_image_destroy(Raw);
             }
         }
     }
@@ -462,7 +463,7 @@ void TJpeg2000Bitmap::SaveToStream(TStream& Stream) const {
         Parms[C].sgnd = 0;
     }
     TImagePtr Image;
-    if (W > 0 && H > 0) Image.reset(opj_image_create(OPJ_UINT32(N), Parms, OPJ_CLRSPC_SRGB));
+    if (W > 0 && H > 0) Image.reset(vopj::opj_image_create(OPJ_UINT32(N), Parms, OPJ_CLRSPC_SRGB));
     if (!Image) throw EJpeg2000Error("Failed to create JPEG 2000 image struct for saving");
     Image->x0 = Image->y0 = 0;
     Image->x1 = OPJ_UINT32(W);
@@ -470,7 +471,7 @@ void TJpeg2000Bitmap::SaveToStream(TStream& Stream) const {
     if (N == 4) Image->comps[3].alpha = 1;
 
     opj_cparameters_t Params;
-    opj_set_default_encoder_parameters(&Params);
+    vopj::opj_set_default_encoder_parameters(&Params);
     Params.cp_disto_alloc = 1;
     Params.tcp_numlayers = 1;
     Params.tcp_rates[0] = TargetRate(W, H, N, FQuality, FLossless);
@@ -491,16 +492,17 @@ void TJpeg2000Bitmap::SaveToStream(TStream& Stream) const {
 
     std::string Codestream;
     {
-        TCodecPtr Codec(opj_create_compress(OPJ_CODEC_J2K));
-        TStreamPtr Out(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+        TCodecPtr Codec(vopj::opj_create_compress(OPJ_CODEC_J2K));
+        TStreamPtr Out(vopj::opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
         bool Ok = Codec && Out;
         if (Ok) {
             SilenceCodec(Codec.get());
-            opj_stream_set_user_data(Out.get(), &Codestream, nullptr);
-            opj_stream_set_write_function(Out.get(), SinkWrite);
-            Ok = opj_setup_encoder(Codec.get(), &Params, Image.get()) &&
-                 opj_start_compress(Codec.get(), Image.get(), Out.get()) &&
-                 opj_encode(Codec.get(), Out.get()) && opj_end_compress(Codec.get(), Out.get());
+            vopj::opj_stream_set_user_data(Out.get(), &Codestream, nullptr);
+            vopj::opj_stream_set_write_function(Out.get(), SinkWrite);
+            Ok = vopj::opj_setup_encoder(Codec.get(), &Params, Image.get()) &&
+                 vopj::opj_start_compress(Codec.get(), Image.get(), Out.get()) &&
+                 vopj::opj_encode(Codec.get(), Out.get()) &&
+                 vopj::opj_end_compress(Codec.get(), Out.get());
         }
         if (!Ok) throw EJpeg2000Error("JPEG 2000 image encoding failed");
     }

@@ -2,8 +2,6 @@
 // unpacking, the DCT stage and the native forms.
 #include "render/ImageDecoder.h"
 
-#include <lcms2.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "core/LZW.h"
 #include "core/PNG.h"
 #include "core/Structure.h"
+#include "platform/gdi/LcmsLibrary.h"
 #include "render/ColorSpaces.h"
 #include "render/Picasso.h"
 
@@ -873,7 +872,7 @@ struct TICCTransform {
     bool Gray = false;
     bool Cmyk = false;
     ~TICCTransform() {
-        if (Transform) cmsDeleteTransform(Transform);
+        if (Transform) vlcms::cmsDeleteTransform(Transform);
     }
 };
 
@@ -893,26 +892,28 @@ std::shared_ptr<TICCTransform> TransformFor(const std::string& Compressed) {
     std::shared_ptr<TICCTransform> Result;
     const std::string Profile = FlateDecompress(Compressed);
     if (Profile.size() >= 132 && Profile.size() <= kMaxProfileBytes) {
-        cmsHPROFILE In = cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size()));
+        cmsHPROFILE In =
+            vlcms::cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size()));
         if (In) {
-            const cmsColorSpaceSignature Sig = cmsGetColorSpace(In);
+            const cmsColorSpaceSignature Sig = vlcms::cmsGetColorSpace(In);
             if (Sig == cmsSigRgbData || Sig == cmsSigGrayData || Sig == cmsSigCmykData) {
-                cmsHPROFILE Out = cmsCreate_sRGBProfile();
+                cmsHPROFILE Out = vlcms::cmsCreate_sRGBProfile();
                 const bool Gray = Sig == cmsSigGrayData;
                 const bool Cmyk = Sig == cmsSigCmykData;
                 const cmsUInt32Number InType = Gray ? TYPE_GRAY_8 : Cmyk ? TYPE_CMYK_8 : TYPE_BGR_8;
-                cmsHTRANSFORM T = Out ? cmsCreateTransform(In, InType, Out, TYPE_BGR_8,
-                                                           INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)
-                                      : nullptr;
+                cmsHTRANSFORM T =
+                    Out ? vlcms::cmsCreateTransform(In, InType, Out, TYPE_BGR_8, INTENT_PERCEPTUAL,
+                                                    cmsFLAGS_NOCACHE)
+                        : nullptr;
                 if (T) {
                     Result = std::make_shared<TICCTransform>();
                     Result->Transform = T;
                     Result->Gray = Gray;
                     Result->Cmyk = Cmyk;
                 }
-                if (Out) cmsCloseProfile(Out);
+                if (Out) vlcms::cmsCloseProfile(Out);
             }
-            cmsCloseProfile(In);
+            vlcms::cmsCloseProfile(In);
         }
     }
     std::lock_guard<std::mutex> G(Lock);
@@ -1104,7 +1105,7 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                 LoadRow(Y);
                 for (int64_t K = 0; K < 4 * W; ++K)
                     Inks[size_t(K)] = SampleAt(Row.data(), K, Bpc, false);
-                cmsDoTransform(T->Transform, Inks.data(), OutRow(Y), cmsUInt32Number(W));
+                vlcms::cmsDoTransform(T->Transform, Inks.data(), OutRow(Y), cmsUInt32Number(W));
                 RowDone(Y);
             }
             FICCProfile.clear();
@@ -1263,9 +1264,9 @@ void TPDFImageDecoder::ApplyICCProfile() {
         uint8_t* Row = FBitmap->ScanLine(Y);
         if (T->Gray) {
             for (int X = 0; X < W; ++X) Grey[size_t(X)] = Row[3 * X];
-            cmsDoTransform(T->Transform, Grey.data(), Row, cmsUInt32Number(W));
+            vlcms::cmsDoTransform(T->Transform, Grey.data(), Row, cmsUInt32Number(W));
         } else {
-            cmsDoTransform(T->Transform, Row, Row, cmsUInt32Number(W));
+            vlcms::cmsDoTransform(T->Transform, Row, Row, cmsUInt32Number(W));
         }
     }
 }

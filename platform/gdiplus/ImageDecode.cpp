@@ -9,10 +9,10 @@
 #include <new>
 
 #include <cairo.h>
-#include <lcms2.h>
 #include <zlib.h>
 
 #include "platform/gdi/CairoLibrary.h"
+#include "platform/gdi/LcmsLibrary.h"
 #include "platform/gdiplus/ImageCodecs.h"
 #include "platform/jpeg/JpegBinding.h"
 
@@ -376,24 +376,25 @@ void ApplyProfile(GpBitmap& Bitmap, std::string_view Profile) {
     const int Bits = StoreBits(Bitmap.Format);
     if (Bits != 24 && Bits != 32) return;
     if (Profile.size() < 132 || Profile.size() > MaxProfileBytes) return;
-    cmsHPROFILE In = cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size()));
+    cmsHPROFILE In = vlcms::cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size()));
     if (In == nullptr) return;
-    if (cmsGetColorSpace(In) != cmsSigRgbData) {
-        cmsCloseProfile(In);
+    if (vlcms::cmsGetColorSpace(In) != cmsSigRgbData) {
+        vlcms::cmsCloseProfile(In);
         return;
     }
-    cmsHPROFILE Out = cmsCreate_sRGBProfile();
+    cmsHPROFILE Out = vlcms::cmsCreate_sRGBProfile();
     const cmsUInt32Number Type = Bits == 24 ? TYPE_BGR_8 : TYPE_BGRA_8;
-    cmsHTRANSFORM T = Out != nullptr ? cmsCreateTransform(In, Type, Out, Type, INTENT_PERCEPTUAL,
-                                                          cmsFLAGS_COPY_ALPHA)
-                                     : nullptr;
+    cmsHTRANSFORM T =
+        Out != nullptr
+            ? vlcms::cmsCreateTransform(In, Type, Out, Type, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA)
+            : nullptr;
     if (T != nullptr) {
         for (int Y = 0; Y < Bitmap.Height; ++Y)
-            cmsDoTransform(T, Bitmap.Row(Y), Bitmap.Row(Y), cmsUInt32Number(Bitmap.Width));
-        cmsDeleteTransform(T);
+            vlcms::cmsDoTransform(T, Bitmap.Row(Y), Bitmap.Row(Y), cmsUInt32Number(Bitmap.Width));
+        vlcms::cmsDeleteTransform(T);
     }
-    if (Out != nullptr) cmsCloseProfile(Out);
-    cmsCloseProfile(In);
+    if (Out != nullptr) vlcms::cmsCloseProfile(Out);
+    vlcms::cmsCloseProfile(In);
 }
 
 // ---------------------------------------------------------------- sniffing

@@ -1,11 +1,14 @@
-// libcups, libtiff, libcairo, libpixman and libcrypto are opened the first time printing
-// reaches the print server, a TIFF is read or written, something is drawn,
-// or a digest, cipher or random bytes are asked for, not when a program
-// starts; and a program without them (pixman aside: nothing draws without
-// it, and cairo needs it too) gets the failures it already handles:
-// a server with no printers and no jobs, TIFF files that fail as damaged
-// ones do, pages that fail to draw, hashes that cannot be made. Once opened, what
-// such a library calls in the libraries under it is bound when first called.
+// libcups, libtiff, libcairo, libpixman, libcrypto, liblcms2 and libopenjp2
+// are opened the first time printing reaches the print server, a TIFF is
+// read or written, something is drawn, a digest, cipher or random bytes are
+// asked for, a colour profile is converted or a JPEG 2000 picture is
+// decoded, not when a program starts; and a program without them (pixman
+// aside: nothing draws without it, and cairo needs it too) gets the failures
+// it already handles: a server with no printers and no jobs, TIFF and JPEG
+// 2000 images that fail as damaged ones do, pages that fail to draw, hashes
+// that cannot be made, colours drawn as for a profile that cannot be read.
+// Once opened, what such a library calls in the libraries under it is bound
+// when first called.
 //
 // Whether a library is mapped at start is shown by a small program of its
 // own (this one links libtiff for its image fixtures). The cases without a
@@ -16,6 +19,7 @@
 #include <tiffio.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +32,8 @@
 #include "platform/crypto/CryptoLibrary.h"
 #include "platform/files/WideFile.h"
 #include "platform/gdi/CairoLibrary.h"
+#include "platform/gdi/LcmsLibrary.h"
+#include "platform/gdi/OpenJpegLibrary.h"
 #include "platform/gdi/PixmanLibrary.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
@@ -35,7 +41,9 @@
 #include "platform/modules/Modules.h"
 #include "platform/print/CupsLibrary.h"
 #include "platform/print/Print.h"
+#include "tests/codecs/Jpeg2000Sink.h"
 #include "tests/platform/GdiplusEncoders.h"
+#include "tests/platform/GdiplusImageFixtures.h"
 #include "tests/platform/MappedLibraries.h"
 #include "tests/support/TestSupport.h"
 
@@ -131,6 +139,23 @@ std::vector<TBinding> Bindings() {
              const bool Ok = LoadCryptoApi(Module, Api);
              Filled = 0;
              VPL_CRYPTO_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"liblcms2", u"liblcms2.so.2", "cmsOpenProfileFromMem", 0 VPL_LCMS_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TLcmsApi Api;
+             const bool Ok = LoadLcmsApi(Module, Api);
+             Filled = 0;
+             VPL_LCMS_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"libopenjp2", u"libopenjp2.so.7", "opj_create_decompress",
+         0 VPL_OPENJPEG_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TOpenJpegApi Api;
+             const bool Ok = LoadOpenJpegApi(Module, Api);
+             Filled = 0;
+             VPL_OPENJPEG_FUNCTIONS(VPL_COUNT_FILLED)
              return Ok;
          }},
     };
@@ -329,6 +354,16 @@ TEST(LazyLibraries, TheEngineMapsCairoAndPixmanOnlyWhenItDrawsAPageAndLibcryptoN
         {"constructed.crypto", "0"},
         {"loaded.crypto", "0"},
         {"drawn.crypto", "0"},
+        // Nor, without a JPEG 2000 image or a colour profile, the JPEG 2000
+        // codec or the colour-management library.
+        {"start.openjp2", "0"},
+        {"constructed.openjp2", "0"},
+        {"loaded.openjp2", "0"},
+        {"drawn.openjp2", "0"},
+        {"start.lcms2", "0"},
+        {"constructed.lcms2", "0"},
+        {"loaded.lcms2", "0"},
+        {"drawn.lcms2", "0"},
         // pixman's start-up code runs only in a process that draws.
         {"start.pixman", "0"},
         {"constructed.pixman", "0"},
@@ -413,6 +448,111 @@ TEST(LazyLibraries, WithoutLibCairoAPageFailsToDraw) {
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
 }
 
+// A lossless codestream of a 2 × 2 image of one grey, made by OpenJPEG
+// itself (linked into this program).
+std::string GreyCodestream(int Grey) {
+    opj_image_cmptparm_t Component;
+    std::memset(&Component, 0, sizeof Component);
+    Component.dx = Component.dy = 1;
+    Component.w = Component.h = 2;
+    Component.prec = 8;
+    opj_image_t* Image = opj_image_create(1, &Component, OPJ_CLRSPC_GRAY);
+    if (Image == nullptr) return "";
+    Image->x1 = Image->y1 = 2;
+    for (int I = 0; I < 4; ++I) Image->comps[0].data[I] = Grey;
+    opj_cparameters_t Params;
+    opj_set_default_encoder_parameters(&Params);
+    Params.numresolution = 1;
+    vpltest::TJpeg2000Sink Out;
+    opj_codec_t* Codec = opj_create_compress(OPJ_CODEC_J2K);
+    opj_stream_t* Stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    vpltest::WriteInto(Stream, Out);
+    const bool Ok = opj_setup_encoder(Codec, &Params, Image) &&
+                    opj_start_compress(Codec, Image, Stream) && opj_encode(Codec, Stream) &&
+                    opj_end_compress(Codec, Stream);
+    opj_stream_destroy(Stream);
+    opj_destroy_codec(Codec);
+    opj_image_destroy(Image);
+    return Ok ? Out.Bytes : "";
+}
+
+// An image of a page: the entries of its dictionary beside its size and
+// depth (2 × 2, 8 bits), its data, and the colour profile that is object 6
+// where not empty.
+struct TPageImage {
+    std::string Entries, Data, Profile;
+};
+
+std::string StreamObject(const std::string& Entries, const std::string& Data) {
+    return "<< " + Entries + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data +
+           "\nendstream";
+}
+
+// A file of one page that draws Image over most of it, written to File.
+std::string WriteImagePage(const std::filesystem::path& File, const TPageImage& Image) {
+    std::vector<std::string> Objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+        " /Resources << /XObject << /Im 5 0 R >> >> >>",
+        StreamObject("", "q 200 0 0 100 50 50 cm /Im Do Q\n"),
+        StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 " +
+                         Image.Entries,
+                     Image.Data),
+    };
+    if (!Image.Profile.empty()) Objects.push_back(StreamObject("/N 3", Image.Profile));
+    std::ofstream(File, std::ios::binary) << vpltest::PdfFromObjects(Objects, "1.5");
+    return File.string();
+}
+
+TEST(LazyLibraries, WithoutOpenJpegOrLcms2ImagesDrawAsDamagedOnes) {
+    vpltest::TempDir Dir;
+    const std::string Jpx = "/ColorSpace /DeviceGray /Filter /JPXDecode";
+    // A codestream whose image header cannot be read.
+    const std::string BrokenJpx = std::string("\xFF\x4F\xFF\x51", 4) + std::string(40, '\0');
+    const std::string Icc = "/ColorSpace [/ICCBased 6 0 R]";
+    const std::string Grey(12, char(128));
+    // Linear curves: a grey of 128 is 188 in sRGB through this profile.
+    const std::string Profile = vpltest::LinearProfile();
+    const struct {
+        std::string Library;
+        TPageImage Image, Damaged;
+    } Cases[] = {
+        {"openjp2", {Jpx, GreyCodestream(60), ""}, {Jpx, BrokenJpx, ""}},
+        {"lcms2", {Icc, Grey, Profile}, {Icc, Grey, std::string(200, 'x')}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Library);
+        ASSERT_FALSE(C.Image.Data.empty());
+        const std::string File = WriteImagePage(Dir / (C.Library + ".pdf"), C.Image);
+        const std::string Damaged = WriteImagePage(Dir / (C.Library + "-damaged.pdf"), C.Damaged);
+        const auto Folder = [&](const std::string& Name) {
+            const std::filesystem::path Path = Dir / (C.Library + "-" + Name);
+            std::filesystem::create_directory(Path);
+            return Path;
+        };
+        const std::filesystem::path With = Folder("with"), Without = Folder("without"),
+                                    AsDamaged = Folder("damaged");
+        auto WithFacts = EngineFacts({File, With.string()});
+        auto WithoutFacts = EngineFacts({File, Without.string(), "--without-" + C.Library});
+        auto DamagedFacts = EngineFacts({Damaged, AsDamaged.string()});
+        // Loading the file does not open the library; drawing its image does.
+        EXPECT_EQ(WithFacts["loaded." + C.Library], "0");
+        EXPECT_EQ(WithFacts["drawn." + C.Library], "1");
+        // Without it the page draws as the page with the damaged image, and
+        // the process ends normally.
+        EXPECT_EQ(WithoutFacts["load"], "1");
+        EXPECT_EQ(WithoutFacts["drawn." + C.Library], "0");
+        for (const std::string Key : {"draw", "draw.error"})
+            EXPECT_EQ(WithoutFacts[Key], DamagedFacts[Key]) << Key;
+        const std::string Page = vpltest::ReadFile(Without / "page.png");
+        EXPECT_FALSE(Page.empty());
+        EXPECT_EQ(Page, vpltest::ReadFile(AsDamaged / "page.png"));
+        // What the library draws is not that.
+        EXPECT_NE(Page, vpltest::ReadFile(With / "page.png"));
+    }
+}
+
 TEST(LazyLibraries, WithoutLibcryptoHashesFailAsFailedCalls) {
     InNewProcess([] {
         if (!RegisterModule(u"libcrypto.so.3", {}))
@@ -434,6 +574,38 @@ TEST(LazyLibraries, WithoutLibcryptoHashesFailAsFailedCalls) {
             CryptDestroyHash(Hash);
         }
         CryptReleaseContext(Prov, 0);
+        return Failures;
+    });
+}
+
+TEST(LazyLibraries, WithoutLcms2ColourManagedLoadsKeepTheFilesColours) {
+    const std::string Profile = vpltest::LinearProfile();
+    InNewProcess([&] {
+        if (!RegisterModule(u"liblcms2.so.2", {}))
+            return std::string("the stand-in module could not be registered\n");
+        std::string Failures;
+        if (LcmsApi() != nullptr) Failures += "a table without the library\n";
+        if (vlcms::cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size())) !=
+            nullptr)
+            Failures += "a profile was opened\n";
+        GpULONG_PTR Token = 0;
+        GdiplusStartupInput In;
+        if (gp::GdiplusStartup(&Token, &In, nullptr) != gsOk) return std::string("no start-up\n");
+        // The file's grey of 128 stays 128 (188 through the profile), as with
+        // a profile that cannot be read.
+        for (const std::string& Embedded : {Profile, std::string(200, 'x')}) {
+            GpImage* Image = nullptr;
+            if (vpltest::Load(vpltest::GreyPng(Embedded), &Image, true) != gsOk) {
+                Failures += "a colour-managed load failed\n";
+                continue;
+            }
+            if (const uint32_t P = vpltest::Pixel(Image, 1, 1); P != 0xFF808080u)
+                Failures += "the pixel is " + std::to_string(P) + "\n";
+            gp::GdipDisposeImage(Image);
+        }
+        gp::GdiplusShutdown(Token);
+        if (GetModuleHandleW(u"liblcms2.so.2") != nullptr)
+            Failures += "the incomplete module stays loaded\n";
         return Failures;
     });
 }

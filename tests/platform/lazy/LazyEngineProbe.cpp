@@ -4,11 +4,11 @@
 // the heap. It links the engine as a program does and nothing else. One
 // "key=value" line per fact on standard output.
 //
-//   vpl_lazy_engine_probe FILE FOLDER [--without-cairo]
+//   vpl_lazy_engine_probe FILE FOLDER [--without-cairo|--without-lcms2|--without-openjp2]
 //
 // FILE: a PDF file of at least one page; FOLDER: where the drawn page goes.
-// --without-cairo: a stand-in module without a function takes cairo's name
-// first, as on a system without the library.
+// --without-NAME: a stand-in module without a function takes that library's
+// name first, as on a system without the library.
 #include <link.h>
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -54,18 +54,36 @@ size_t HeapInUse() {
 void ReportMapped(const char* Stage) {
     std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped("libcairo.so.2") ? 1 : 0);
     std::printf("%s.crypto=%d\n", Stage, vpltest::IsMapped("libcrypto.so.3") ? 1 : 0);
+    std::printf("%s.lcms2=%d\n", Stage, vpltest::IsMapped("liblcms2.so.2") ? 1 : 0);
+    // The file is named by the library's version (libopenjp2.so.2.5.0),
+    // not by its soname.
+    std::printf("%s.openjp2=%d\n", Stage, vpltest::IsMapped("libopenjp2.so") ? 1 : 0);
     std::printf("%s.pixman=%d\n", Stage, vpltest::IsMapped("libpixman-1.so.0") ? 1 : 0);
     std::printf("%s.objects=%d\n", Stage, SharedObjects());
 }
 
+// The libraries a stand-in can take the place of, by their options.
+struct TStandIn {
+    std::string_view Option;
+    std::u16string_view Library;
+};
+constexpr TStandIn StandIns[] = {{"--without-cairo", u"libcairo.so.2"},
+                                 {"--without-lcms2", u"liblcms2.so.2"},
+                                 {"--without-openjp2", u"libopenjp2.so.7"}};
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
-    if (Argc < 3 || Argc > 4 || (Argc == 4 && std::string_view(Argv[3]) != "--without-cairo")) {
-        std::fprintf(stderr, "usage: %s FILE FOLDER [--without-cairo]\n", Argv[0]);
+    const TStandIn* Without = nullptr;
+    for (const TStandIn& S : StandIns)
+        if (Argc == 4 && Argv[3] == S.Option) Without = &S;
+    if (Argc < 3 || Argc > 4 || (Argc == 4 && !Without)) {
+        std::fprintf(stderr,
+                     "usage: %s FILE FOLDER [--without-cairo|--without-lcms2|--without-openjp2]\n",
+                     Argv[0]);
         return 2;
     }
-    if (Argc == 4 && !velmo::RegisterModule(u"libcairo.so.2", {})) return 3;
+    if (Without && !velmo::RegisterModule(Without->Library, {})) return 3;
     ReportMapped("start");
     const size_t HeapBefore = HeapInUse();
     velmo::TVelmoPDF Pdf;
