@@ -19,9 +19,9 @@ set(VPL_ENGINE_TARGETS
 
 # The libraries the engine links, by their pkg-config names. A program that
 # links the static archive links these.
-# cairo, pixman, lcms2, OpenJPEG and libcrypto are not among them: the engine
-# opens each when it first needs it.
-set(VPL_ENGINE_PKG_REQUIRES zlib fontconfig freetype2 libjpeg)
+# cairo, pixman, fontconfig, FreeType, lcms2, OpenJPEG and libcrypto are not
+# among them: the engine opens each when it first needs it.
+set(VPL_ENGINE_PKG_REQUIRES zlib libjpeg)
 set(VPL_ENGINE_LIBS_PRIVATE "-lstdc++ -lm -ldl -lpthread")
 
 add_library(velmopdf INTERFACE)

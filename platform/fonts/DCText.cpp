@@ -19,6 +19,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "platform/fonts/FreeTypeLibrary.h"
 #include "platform/fonts/PlatformFonts.h"
 #include "platform/gdi/PixmanLibrary.h"
 #include "platform/text/AnsiCodePage.h"
@@ -115,7 +116,7 @@ TEngine& Engine() {
     // Never destroyed: glyphs may be in use while the process ends.
     static TEngine* E = [] {
         auto* N = new TEngine;
-        if (FT_Init_FreeType(&N->Library) != 0) N->Library = nullptr;
+        if (vfreetype::FT_Init_FreeType(&N->Library) != 0) N->Library = nullptr;
         return N;
     }();
     return *E;
@@ -129,12 +130,12 @@ TFace* OpenFace(TEngine& E, const std::string& File, int Index) {
     if (!E.Library) return nullptr;
     auto F = std::make_unique<TFace>();
     F->File = platform::MapFontFile(File);
-    if (!F->File ||
-        FT_New_Memory_Face(E.Library, F->File->Data, FT_Long(F->File->Size), FT_Long(Index), &F->Face) != 0)
+    if (!F->File || vfreetype::FT_New_Memory_Face(E.Library, F->File->Data, FT_Long(F->File->Size),
+                                                  FT_Long(Index), &F->Face) != 0)
         return nullptr;
     FT_Face Ft = F->Face;
     if (!FT_IS_SCALABLE(Ft) || Ft->units_per_EM == 0) {
-        FT_Done_Face(Ft);
+        vfreetype::FT_Done_Face(Ft);
         return nullptr;
     }
     for (int I = 0; I < Ft->num_charmaps; ++I) {
@@ -144,8 +145,9 @@ TFace* OpenFace(TEngine& E, const std::string& File, int Index) {
     }
     F->Id = E.NextFaceId++;
     F->Upem = Ft->units_per_EM;
-    const auto* Os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Ft, FT_SFNT_OS2));
-    const auto* Hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(Ft, FT_SFNT_HHEA));
+    const auto* Os2 = static_cast<const TT_OS2*>(vfreetype::FT_Get_Sfnt_Table(Ft, FT_SFNT_OS2));
+    const auto* Hhea =
+        static_cast<const TT_HoriHeader*>(vfreetype::FT_Get_Sfnt_Table(Ft, FT_SFNT_HHEA));
     if (Os2 && Os2->version != 0xFFFF && Os2->usWinAscent + Os2->usWinDescent > 0) {
         F->WinAscent = Os2->usWinAscent;
         F->WinDescent = Os2->usWinDescent;
@@ -267,13 +269,13 @@ TFont* FontOf(TEngine& E, HDC Dc) {
 uint32_t GlyphIn(const TFace& F, char32_t C) {
     FT_Face Ft = F.Face;
     if (F.Unicode) {
-        FT_Set_Charmap(Ft, F.Unicode);
-        if (uint32_t G = FT_Get_Char_Index(Ft, C)) return G;
+        vfreetype::FT_Set_Charmap(Ft, F.Unicode);
+        if (uint32_t G = vfreetype::FT_Get_Char_Index(Ft, C)) return G;
     }
     if (F.Symbol && C < 0x100) {
-        FT_Set_Charmap(Ft, F.Symbol);
-        if (uint32_t G = FT_Get_Char_Index(Ft, 0xF000 + C)) return G;
-        return FT_Get_Char_Index(Ft, C);
+        vfreetype::FT_Set_Charmap(Ft, F.Symbol);
+        if (uint32_t G = vfreetype::FT_Get_Char_Index(Ft, 0xF000 + C)) return G;
+        return vfreetype::FT_Get_Char_Index(Ft, C);
     }
     return 0;
 }
@@ -316,22 +318,23 @@ std::pair<TFaceRef, uint32_t> MapChar(TEngine& E, TFont& F, char32_t C) {
 
 bool LoadGlyph(const TFont& Font, const TFaceRef& R, uint32_t Glyph, bool Render) {
     FT_Face Ft = R.Face->Face;
-    if (FT_Set_Char_Size(Ft, Font.EmX, Font.Em, 72, 72) != 0) return false;
-    if (FT_Load_Glyph(Ft, Glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0) return false;
+    if (vfreetype::FT_Set_Char_Size(Ft, Font.EmX, Font.Em, 72, 72) != 0) return false;
+    if (vfreetype::FT_Load_Glyph(Ft, Glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) != 0)
+        return false;
     FT_GlyphSlot S = Ft->glyph;
     if (S->format != FT_GLYPH_FORMAT_OUTLINE) return !Render;
     if (R.SynOblique) {
         FT_Matrix Shear{0x10000, 0x0366A, 0, 0x10000};
-        FT_Outline_Transform(&S->outline, &Shear);
+        vfreetype::FT_Outline_Transform(&S->outline, &Shear);
     }
     if (R.SynBold) {
         // Grown on both sides, then moved so the ink starts where it did.
         const FT_Pos Strength = std::max<FT_Pos>(Font.Em / 24, 32);
-        FT_Outline_EmboldenXY(&S->outline, Strength, Strength / 2);
-        FT_Outline_Translate(&S->outline, Strength / 2, 0);
+        vfreetype::FT_Outline_EmboldenXY(&S->outline, Strength, Strength / 2);
+        vfreetype::FT_Outline_Translate(&S->outline, Strength / 2, 0);
         S->advance.x += Strength;
     }
-    if (Render && FT_Render_Glyph(S, FT_RENDER_MODE_NORMAL) != 0) return false;
+    if (Render && vfreetype::FT_Render_Glyph(S, FT_RENDER_MODE_NORMAL) != 0) return false;
     return true;
 }
 
@@ -345,7 +348,7 @@ TGlyphMetrics MetricsOf(TEngine& E, const TFont& Font, const TFaceRef& R, uint32
         if (S->format == FT_GLYPH_FORMAT_OUTLINE && S->outline.n_points > 0) {
             // The pixels the rendered bitmap will span.
             FT_BBox Box;
-            FT_Outline_Get_CBox(&S->outline, &Box);
+            vfreetype::FT_Outline_Get_CBox(&S->outline, &Box);
             A.InkLeft = int(Box.xMin >> 6);
             A.InkRight = int((Box.xMax + 63) >> 6);
         }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/fonts/FreeTypeLibrary.h"
 #include "platform/fonts/PlatformFonts.h"
 #include "platform/fonts/SfntData.h"
 #include "platform/text/CodePages.h"
@@ -82,8 +83,8 @@ struct TFreeType {
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
     ~TFreeType() {
-        if (Face) FT_Done_Face(Face);
-        if (Library) FT_Done_FreeType(Library);
+        if (Face) vfreetype::FT_Done_Face(Face);
+        if (Library) vfreetype::FT_Done_FreeType(Library);
     }
 };
 
@@ -225,18 +226,19 @@ std::shared_ptr<const TFaceMetrics> TFaceMetrics::FromData(const uint8_t* Data, 
     // Glyph indices of every UTF-16 unit, through FreeType's cmap readers.
     M->FGlyphs.assign(0x10000, kMissing);
     TFreeType FT;
-    if (FT_Init_FreeType(&FT.Library) == 0 &&
-        FT_New_Memory_Face(FT.Library, Data, FT_Long(std::min<size_t>(Size, LONG_MAX)),
-                           FT_Long(FaceIndex), &FT.Face) == 0) {
+    if (vfreetype::FT_Init_FreeType(&FT.Library) == 0 &&
+        vfreetype::FT_New_Memory_Face(FT.Library, Data, FT_Long(std::min<size_t>(Size, LONG_MAX)),
+                                      FT_Long(FaceIndex), &FT.Face) == 0) {
         FT_CharMap Map = FindCharMap(FT.Face, 3, 1);
         M->FSymbol = !Map && FindCharMap(FT.Face, 3, 0);
         if (M->FSymbol) Map = FindCharMap(FT.Face, 3, 0);
         if (!Map) Map = FindCharMap(FT.Face, 3, 10);
         if (!Map) Map = FindCharMap(FT.Face, 0, -1);
-        if (Map && FT_Set_Charmap(FT.Face, Map) == 0) {
+        if (Map && vfreetype::FT_Set_Charmap(FT.Face, Map) == 0) {
             for (uint32_t C = 0; C < 0x10000; ++C) {
-                FT_UInt G = FT_Get_Char_Index(FT.Face, C);
-                if (G == 0 && M->FSymbol && C <= 0xFF) G = FT_Get_Char_Index(FT.Face, 0xF000 + C);
+                FT_UInt G = vfreetype::FT_Get_Char_Index(FT.Face, C);
+                if (G == 0 && M->FSymbol && C <= 0xFF)
+                    G = vfreetype::FT_Get_Char_Index(FT.Face, 0xF000 + C);
                 if (G != 0 && G < kMissing) M->FGlyphs[C] = uint16_t(G);
             }
         }

@@ -1,6 +1,5 @@
 #include "platform/fonts/FontCatalog.h"
 
-#include <fontconfig/fontconfig.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "platform/fonts/CatalogConfig.h"
 #include "platform/fonts/FontResources.h"
+#include "platform/fonts/FontconfigLibrary.h"
 #include "resources/Resources.h"
 
 namespace velmo::platform {
@@ -145,19 +145,22 @@ const std::vector<std::string>* InstalledFamiliesLocked(const char* Lang) {
     FcConfig* Config = CatalogConfig();
     if (!Config) return nullptr;
     std::vector<std::string> Families;
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> Pattern(FcPatternCreate(),
-                                                                    &FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> Pattern(vfontconfig::FcPatternCreate(),
+                                                                    vfontconfig::FcPatternDestroy);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> Objects(
-        FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
+        vfontconfig::ObjectSetOf({FC_FAMILY}), vfontconfig::FcObjectSetDestroy);
     if (Pattern && Objects) {
         if (*Lang)
-            FcPatternAddString(Pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(Lang));
+            vfontconfig::FcPatternAddString(Pattern.get(), FC_LANG,
+                                            reinterpret_cast<const FcChar8*>(Lang));
         std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> Set(
-            FcFontList(Config, Pattern.get(), Objects.get()), &FcFontSetDestroy);
+            vfontconfig::FcFontList(Config, Pattern.get(), Objects.get()),
+            vfontconfig::FcFontSetDestroy);
         std::unordered_set<std::string> Seen;
         for (int I = 0; Set && I < Set->nfont; ++I) {
             FcChar8* Family = nullptr;
-            if (FcPatternGetString(Set->fonts[I], FC_FAMILY, 0, &Family) != FcResultMatch ||
+            if (vfontconfig::FcPatternGetString(Set->fonts[I], FC_FAMILY, 0, &Family) !=
+                    FcResultMatch ||
                 !Family)
                 continue;
             std::string Name(reinterpret_cast<const char*>(Family));
@@ -206,15 +209,17 @@ namespace {
 // An installed face lists Family among its family names; the config lock is
 // held by the caller.
 bool FamilyListedLocked(FcConfig* Config, const std::string& Family) {
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> Pattern(FcPatternCreate(),
-                                                                    &FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> Pattern(vfontconfig::FcPatternCreate(),
+                                                                    vfontconfig::FcPatternDestroy);
     if (!Pattern) return false;
-    FcPatternAddString(Pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
+    vfontconfig::FcPatternAddString(Pattern.get(), FC_FAMILY,
+                                    reinterpret_cast<const FcChar8*>(Family.c_str()));
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> Objects(
-        FcObjectSetBuild(FC_FAMILY, nullptr), &FcObjectSetDestroy);
+        vfontconfig::ObjectSetOf({FC_FAMILY}), vfontconfig::FcObjectSetDestroy);
     if (!Objects) return false;
     std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> Set(
-        FcFontList(Config, Pattern.get(), Objects.get()), &FcFontSetDestroy);
+        vfontconfig::FcFontList(Config, Pattern.get(), Objects.get()),
+        vfontconfig::FcFontSetDestroy);
     return Set && Set->nfont > 0;
 }
 
@@ -251,26 +256,33 @@ std::vector<std::string> EnumFontFullNames(int CharSet) {
     if (auto it = cached.find(lang); it != cached.end()) return it->second;
     std::vector<std::string> names;
     FcConfig* config = CatalogConfig();
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
-                                                                    &FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(vfontconfig::FcPatternCreate(),
+                                                                    vfontconfig::FcPatternDestroy);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-        FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, nullptr), &FcObjectSetDestroy);
+        vfontconfig::ObjectSetOf({FC_FAMILY, FC_STYLE, FC_FULLNAME}),
+        vfontconfig::FcObjectSetDestroy);
     if (config && pattern && objects) {
         if (*lang)
-            FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+            vfontconfig::FcPatternAddString(pattern.get(), FC_LANG,
+                                            reinterpret_cast<const FcChar8*>(lang));
         std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> set(
-            FcFontList(config, pattern.get(), objects.get()), &FcFontSetDestroy);
+            vfontconfig::FcFontList(config, pattern.get(), objects.get()),
+            vfontconfig::FcFontSetDestroy);
         std::unordered_set<std::string> seen;
         for (int i = 0; set && i < set->nfont; ++i) {
             FcChar8* text = nullptr;
             std::string name;
-            if (FcPatternGetString(set->fonts[i], FC_FULLNAME, 0, &text) == FcResultMatch && text) {
+            if (vfontconfig::FcPatternGetString(set->fonts[i], FC_FULLNAME, 0, &text) ==
+                    FcResultMatch &&
+                text) {
                 name = reinterpret_cast<const char*>(text);
             } else {
                 FcChar8* style = nullptr;
-                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &text) != FcResultMatch ||
+                if (vfontconfig::FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &text) !=
+                        FcResultMatch ||
                     !text ||
-                    FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style) != FcResultMatch ||
+                    vfontconfig::FcPatternGetString(set->fonts[i], FC_STYLE, 0, &style) !=
+                        FcResultMatch ||
                     !style)
                     continue;
                 name = std::string(reinterpret_cast<const char*>(text)) + " " +
@@ -289,17 +301,17 @@ FcConfig* CatalogConfig() {
     static std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> shared(
         []() -> FcConfig* {
             GConfigLoaded.store(true);
-            FcConfig* config = FcInitLoadConfigAndFonts();
+            FcConfig* config = vfontconfig::FcInitLoadConfigAndFonts();
             if (!config) return nullptr;
             const std::string rules(AliasRules());
             // Without its rules the catalogue still lists and resolves the
             // installed fonts; only the stand-ins are missing.
             if (!rules.empty())
-                FcConfigParseAndLoadFromMemory(
+                vfontconfig::FcConfigParseAndLoadFromMemory(
                     config, reinterpret_cast<const FcChar8*>(rules.c_str()), FcFalse);
             return config;
         }(),
-        &FcConfigDestroy);
+        vfontconfig::FcConfigDestroy);
     return shared.get();
 }
 

@@ -1,9 +1,6 @@
 #include "platform/fonts/FontResources.h"
 
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
-// After fontconfig.h, whose types it uses.
-#include <fontconfig/fcfreetype.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +9,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "platform/fonts/FontconfigLibrary.h"
 #include "platform/fonts/SfntData.h"
 #include "platform/text/AnsiCodePage.h"
 #include "platform/text/Utf8.h"
@@ -104,7 +102,8 @@ struct TAddedFace {
     std::string ShortFamily, ShortAnsiFamily;
     int FaceIndex = 0;
     bool Bold = false, Italic = false;
-    std::unique_ptr<FcLangSet, decltype(&FcLangSetDestroy)> Langs{nullptr, &FcLangSetDestroy};
+    std::unique_ptr<FcLangSet, decltype(&FcLangSetDestroy)> Langs{nullptr,
+                                                                  vfontconfig::FcLangSetDestroy};
 };
 
 struct TAddedFile {
@@ -210,12 +209,12 @@ int AddFontResourceW(const char16_t* FileName) {
         // The languages the face supports, as fontconfig judges them for
         // installed fonts, so that the face is listed under the same sets.
         int Count = 0;
-        if (FcPattern* P = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(Path.c_str()),
-                                           unsigned(I), nullptr, &Count)) {
+        if (FcPattern* P = vfontconfig::FcFreeTypeQuery(
+                reinterpret_cast<const FcChar8*>(Path.c_str()), unsigned(I), nullptr, &Count)) {
             FcLangSet* Langs = nullptr;
-            if (FcPatternGetLangSet(P, FC_LANG, 0, &Langs) == FcResultMatch && Langs)
-                Face.Langs.reset(FcLangSetCopy(Langs));
-            FcPatternDestroy(P);
+            if (vfontconfig::FcPatternGetLangSet(P, FC_LANG, 0, &Langs) == FcResultMatch && Langs)
+                Face.Langs.reset(vfontconfig::FcLangSetCopy(Langs));
+            vfontconfig::FcPatternDestroy(P);
         }
         Entry.Faces.push_back(std::move(Face));
     }
@@ -258,9 +257,9 @@ std::vector<std::string> AddedFontFamilies(const char* Lang) {
     std::lock_guard<std::mutex> Guard(A.Lock);
     for (const TAddedFile& F : A.Files)
         for (const TAddedFace& Face : F.Faces) {
-            if (*Lang && (!Face.Langs || FcLangSetHasLang(Face.Langs.get(),
-                                                          reinterpret_cast<const FcChar8*>(Lang)) ==
-                                             FcLangDifferentLang))
+            if (*Lang && (!Face.Langs || vfontconfig::FcLangSetHasLang(
+                                             Face.Langs.get(), reinterpret_cast<const FcChar8*>(
+                                                                   Lang)) == FcLangDifferentLang))
                 continue;
             if (Seen.insert(Face.Family).second) Out.push_back(Face.Family);
         }

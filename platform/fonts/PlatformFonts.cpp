@@ -1,7 +1,6 @@
 #include "platform/fonts/PlatformFonts.h"
 
 #include <fcntl.h>
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +20,8 @@
 #include "platform/fonts/CatalogConfig.h"
 #include "platform/fonts/FontCatalog.h"
 #include "platform/fonts/FontResources.h"
+#include "platform/fonts/FontconfigLibrary.h"
+#include "platform/fonts/FreeTypeLibrary.h"
 #include "platform/text/Utf8.h"
 
 namespace velmo::platform {
@@ -114,20 +115,24 @@ bool IsBuiltinSymbol(const std::string& Family) {
 // its weight and its slant. False when no face has that full name.
 bool FaceOfFullName(FcConfig* Cfg, const std::string& Name, std::string& Family, int& Weight,
                     int& Slant) {
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> P(FcPatternCreate(), &FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> P(vfontconfig::FcPatternCreate(),
+                                                              vfontconfig::FcPatternDestroy);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> Objects(
-        FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr), &FcObjectSetDestroy);
+        vfontconfig::ObjectSetOf({FC_FAMILY, FC_WEIGHT, FC_SLANT}),
+        vfontconfig::FcObjectSetDestroy);
     if (!P || !Objects || Name.empty()) return false;
-    FcPatternAddString(P.get(), FC_FULLNAME, reinterpret_cast<const FcChar8*>(Name.c_str()));
+    vfontconfig::FcPatternAddString(P.get(), FC_FULLNAME,
+                                    reinterpret_cast<const FcChar8*>(Name.c_str()));
     std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> Set(
-        FcFontList(Cfg, P.get(), Objects.get()), &FcFontSetDestroy);
+        vfontconfig::FcFontList(Cfg, P.get(), Objects.get()), vfontconfig::FcFontSetDestroy);
     if (!Set || Set->nfont == 0) return false;
     FcChar8* F = nullptr;
-    if (FcPatternGetString(Set->fonts[0], FC_FAMILY, 0, &F) != FcResultMatch || !F) return false;
+    if (vfontconfig::FcPatternGetString(Set->fonts[0], FC_FAMILY, 0, &F) != FcResultMatch || !F)
+        return false;
     Family = reinterpret_cast<const char*>(F);
     int W = FC_WEIGHT_REGULAR, S = FC_SLANT_ROMAN;
-    FcPatternGetInteger(Set->fonts[0], FC_WEIGHT, 0, &W);
-    FcPatternGetInteger(Set->fonts[0], FC_SLANT, 0, &S);
+    vfontconfig::FcPatternGetInteger(Set->fonts[0], FC_WEIGHT, 0, &W);
+    vfontconfig::FcPatternGetInteger(Set->fonts[0], FC_SLANT, 0, &S);
     Weight = std::max(Weight, W);
     if (S != FC_SLANT_ROMAN) Slant = S;
     return true;
@@ -142,25 +147,28 @@ std::shared_ptr<FcFontSet> SortedLocked(const TPlatformFont& Font) {
     FcConfig* Cfg = CatalogConfig();
     if (!Cfg) return nullptr;
     const char* Lang = CharsetLanguage(Font.CharSet);
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> P(FcPatternCreate(), &FcPatternDestroy);
+    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> P(vfontconfig::FcPatternCreate(),
+                                                              vfontconfig::FcPatternDestroy);
     if (!P) return nullptr;
     std::string Family = Font.Family;
     int Weight = Font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
     int Slant = Font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
     FaceOfFullName(Cfg, Font.Family, Family, Weight, Slant);
-    FcPatternAddString(P.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Family.c_str()));
-    FcPatternAddInteger(P.get(), FC_WEIGHT, Weight);
-    FcPatternAddInteger(P.get(), FC_SLANT, Slant);
-    if (Lang && *Lang) FcPatternAddString(P.get(), FC_LANG, reinterpret_cast<const FcChar8*>(Lang));
-    if (!FcConfigSubstitute(Cfg, P.get(), FcMatchPattern)) return nullptr;
-    FcDefaultSubstitute(P.get());
+    vfontconfig::FcPatternAddString(P.get(), FC_FAMILY,
+                                    reinterpret_cast<const FcChar8*>(Family.c_str()));
+    vfontconfig::FcPatternAddInteger(P.get(), FC_WEIGHT, Weight);
+    vfontconfig::FcPatternAddInteger(P.get(), FC_SLANT, Slant);
+    if (Lang && *Lang)
+        vfontconfig::FcPatternAddString(P.get(), FC_LANG, reinterpret_cast<const FcChar8*>(Lang));
+    if (!vfontconfig::FcConfigSubstitute(Cfg, P.get(), FcMatchPattern)) return nullptr;
+    vfontconfig::FcDefaultSubstitute(P.get());
     FcResult Result = FcResultNoMatch;
     // Untrimmed: a face the trim would drop for adding no coverage may be the
     // one that serves, when those before it are passed over (a family
     // installed as Type 1 files and as OpenType files lists both).
-    FcFontSet* Raw = FcFontSort(Cfg, P.get(), FcFalse, nullptr, &Result);
+    FcFontSet* Raw = vfontconfig::FcFontSort(Cfg, P.get(), FcFalse, nullptr, &Result);
     if (!Raw) return nullptr;
-    std::shared_ptr<FcFontSet> Set(Raw, &FcFontSetDestroy);
+    std::shared_ptr<FcFontSet> Set(Raw, vfontconfig::FcFontSetDestroy);
     if (C.Sorted.size() >= kMaxSortedLists) C.Sorted.clear();
     C.Sorted.emplace(std::move(Key), Set);
     return Set;
@@ -193,17 +201,20 @@ bool ResolveLocked(const TPlatformFont& Font, TResolvedFont& Out, char32_t Need 
         FcChar8* File = nullptr;
         FcChar8* Format = nullptr;
         int Index = 0;
-        if (FcPatternGetString(F, FC_FILE, 0, &File) != FcResultMatch || !File) continue;
-        if (FcPatternGetString(F, FC_FONTFORMAT, 0, &Format) != FcResultMatch || !Format) continue;
+        if (vfontconfig::FcPatternGetString(F, FC_FILE, 0, &File) != FcResultMatch || !File)
+            continue;
+        if (vfontconfig::FcPatternGetString(F, FC_FONTFORMAT, 0, &Format) != FcResultMatch ||
+            !Format)
+            continue;
         const std::string Fmt(reinterpret_cast<const char*>(Format));
         if (Fmt != "TrueType" && Fmt != "CFF") continue;
         if (Need) {
             FcCharSet* Chars = nullptr;
-            if (FcPatternGetCharSet(F, FC_CHARSET, 0, &Chars) != FcResultMatch || !Chars ||
-                !FcCharSetHasChar(Chars, FcChar32(Need)))
+            if (vfontconfig::FcPatternGetCharSet(F, FC_CHARSET, 0, &Chars) != FcResultMatch ||
+                !Chars || !vfontconfig::FcCharSetHasChar(Chars, FcChar32(Need)))
                 continue;
         }
-        if (FcPatternGetInteger(F, FC_INDEX, 0, &Index) != FcResultMatch) Index = 0;
+        if (vfontconfig::FcPatternGetInteger(F, FC_INDEX, 0, &Index) != FcResultMatch) Index = 0;
         // Named instances of variable fonts share their base face's data.
         Index &= 0xFFFF;
         const std::string Path(reinterpret_cast<const char*>(File));
@@ -217,8 +228,8 @@ bool ResolveLocked(const TPlatformFont& Font, TResolvedFont& Out, char32_t Need 
         ::close(Fd);
         if (!Read || !(IsSfntMagic(BE32(Head)) || BE32(Head) == kTtcfMagic)) continue;
         int Weight = FC_WEIGHT_REGULAR, Slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(F, FC_WEIGHT, 0, &Weight);
-        FcPatternGetInteger(F, FC_SLANT, 0, &Slant);
+        vfontconfig::FcPatternGetInteger(F, FC_WEIGHT, 0, &Weight);
+        vfontconfig::FcPatternGetInteger(F, FC_SLANT, 0, &Slant);
         Out.File = Path;
         Out.FaceIndex = Index;
         Out.SyntheticBold = Font.Bold && Weight < FC_WEIGHT_DEMIBOLD;
@@ -384,8 +395,8 @@ struct TOutlineFace::TState {
     FT_CharMap Unicode = nullptr;
     FT_CharMap Symbol = nullptr;
     ~TState() {
-        if (Face) FT_Done_Face(Face);
-        if (Library) FT_Done_FreeType(Library);
+        if (Face) vfreetype::FT_Done_Face(Face);
+        if (Library) vfreetype::FT_Done_FreeType(Library);
     }
 };
 
@@ -396,12 +407,12 @@ std::unique_ptr<TOutlineFace> TOutlineFace::Open(const TPlatformFont& Font) {
     TState& S = *F->FState;
     S.File = F->FResolved.Added ? MapFontFileUncached(F->FResolved.File)
                                 : MapFontFile(F->FResolved.File);
-    if (!S.File || FT_Init_FreeType(&S.Library) != 0) return nullptr;
-    if (FT_New_Memory_Face(S.Library, S.File->Data, FT_Long(S.File->Size),
-                           FT_Long(F->FResolved.FaceIndex), &S.Face) != 0)
+    if (!S.File || vfreetype::FT_Init_FreeType(&S.Library) != 0) return nullptr;
+    if (vfreetype::FT_New_Memory_Face(S.Library, S.File->Data, FT_Long(S.File->Size),
+                                      FT_Long(F->FResolved.FaceIndex), &S.Face) != 0)
         return nullptr;
     if (!FT_IS_SCALABLE(S.Face)) return nullptr;
-    if (FT_Set_Pixel_Sizes(S.Face, 0, FT_UInt(std::clamp(Font.Size, 1, 16384))) != 0)
+    if (vfreetype::FT_Set_Pixel_Sizes(S.Face, 0, FT_UInt(std::clamp(Font.Size, 1, 16384))) != 0)
         return nullptr;
     for (int I = 0; I < S.Face->num_charmaps; ++I) {
         FT_CharMap M = S.Face->charmaps[I];
@@ -504,18 +515,20 @@ bool TOutlineFace::NativeOutline(uint32_t Char, bool GlyphIndex, std::string& Ou
     if (GlyphIndex) {
         Index = Char;
     } else {
-        if (S.Unicode && FT_Set_Charmap(S.Face, S.Unicode) == 0)
-            Index = FT_Get_Char_Index(S.Face, Char);
-        if (Index == 0 && S.Symbol && FT_Set_Charmap(S.Face, S.Symbol) == 0) {
-            Index = FT_Get_Char_Index(S.Face, Char);
-            if (Index == 0 && Char <= 0xFF) Index = FT_Get_Char_Index(S.Face, 0xF000 + Char);
+        if (S.Unicode && vfreetype::FT_Set_Charmap(S.Face, S.Unicode) == 0)
+            Index = vfreetype::FT_Get_Char_Index(S.Face, Char);
+        if (Index == 0 && S.Symbol && vfreetype::FT_Set_Charmap(S.Face, S.Symbol) == 0) {
+            Index = vfreetype::FT_Get_Char_Index(S.Face, Char);
+            if (Index == 0 && Char <= 0xFF)
+                Index = vfreetype::FT_Get_Char_Index(S.Face, 0xF000 + Char);
         }
     }
-    if (FT_Load_Glyph(S.Face, Index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+    if (vfreetype::FT_Load_Glyph(S.Face, Index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return false;
     FT_GlyphSlot G = S.Face->glyph;
     if (G->format != FT_GLYPH_FORMAT_OUTLINE) return false;
-    if (FResolved.SyntheticOblique) FT_GlyphSlot_Oblique(G);
-    if (FResolved.SyntheticBold) FT_GlyphSlot_Embolden(G);
+    if (FResolved.SyntheticOblique) vfreetype::FT_GlyphSlot_Oblique(G);
+    if (FResolved.SyntheticBold) vfreetype::FT_GlyphSlot_Embolden(G);
     Advance = int16_t(std::clamp<FT_Pos>((G->advance.x + 32) >> 6, INT16_MIN, INT16_MAX));
     TRecordWriter W{Out};
     FT_Outline_Funcs Funcs{};
@@ -523,7 +536,7 @@ bool TOutlineFace::NativeOutline(uint32_t Char, bool GlyphIndex, std::string& Ou
     Funcs.line_to = &TRecordWriter::Line;
     Funcs.conic_to = &TRecordWriter::Conic;
     Funcs.cubic_to = &TRecordWriter::Cubic;
-    if (FT_Outline_Decompose(&G->outline, &Funcs, &W) != 0) {
+    if (vfreetype::FT_Outline_Decompose(&G->outline, &Funcs, &W) != 0) {
         Out.clear();
         return false;
     }

@@ -31,6 +31,10 @@
 #include "platform/crypto/CryptoApi.h"
 #include "platform/crypto/CryptoLibrary.h"
 #include "platform/files/WideFile.h"
+#include "platform/fonts/FontCatalog.h"
+#include "platform/fonts/FontconfigLibrary.h"
+#include "platform/fonts/FreeTypeLibrary.h"
+#include "platform/fonts/PlatformFonts.h"
 #include "platform/gdi/CairoLibrary.h"
 #include "platform/gdi/LcmsLibrary.h"
 #include "platform/gdi/OpenJpegLibrary.h"
@@ -131,6 +135,24 @@ std::vector<TBinding> Bindings() {
              const bool Ok = LoadPixmanApi(Module, Api);
              Filled = 0;
              VPL_PIXMAN_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"libfontconfig", u"libfontconfig.so.1", "FcPatternCreate",
+         0 VPL_FONTCONFIG_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TFontconfigApi Api;
+             const bool Ok = LoadFontconfigApi(Module, Api);
+             Filled = 0;
+             VPL_FONTCONFIG_FUNCTIONS(VPL_COUNT_FILLED)
+             return Ok;
+         }},
+        {"libfreetype", u"libfreetype.so.6", "FT_Init_FreeType",
+         0 VPL_FREETYPE_FUNCTIONS(VPL_ONE_MORE),
+         [](const std::u16string& Module, int& Filled) {
+             TFreeTypeApi Api;
+             const bool Ok = LoadFreeTypeApi(Module, Api);
+             Filled = 0;
+             VPL_FREETYPE_FUNCTIONS(VPL_COUNT_FILLED)
              return Ok;
          }},
         {"libcrypto", u"libcrypto.so.3", "EVP_DigestInit_ex", 0 VPL_CRYPTO_FUNCTIONS(VPL_ONE_MORE),
@@ -369,6 +391,14 @@ TEST(LazyLibraries, TheEngineMapsCairoAndPixmanOnlyWhenItDrawsAPageAndLibcryptoN
         {"constructed.pixman", "0"},
         {"loaded.pixman", "0"},
         {"drawn.pixman", "1"},
+        // Nor are fonts looked for, or read through FreeType, to load a
+        // file (cairo, once drawing opens it, brings both with it).
+        {"start.fontconfig", "0"},
+        {"constructed.fontconfig", "0"},
+        {"loaded.fontconfig", "0"},
+        {"start.freetype", "0"},
+        {"constructed.freetype", "0"},
+        {"loaded.freetype", "0"},
     };
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
     EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));
@@ -574,6 +604,56 @@ TEST(LazyLibraries, WithoutLibcryptoHashesFailAsFailedCalls) {
             CryptDestroyHash(Hash);
         }
         CryptReleaseContext(Prov, 0);
+        return Failures;
+    });
+}
+
+TEST(LazyLibraries, WithoutFontconfigNoFontIsInstalledButTheBuiltInFamiliesResolve) {
+    InNewProcess([] {
+        if (!RegisterModule(u"libfontconfig.so.1", {}))
+            return std::string("the stand-in module could not be registered\n");
+        std::string Failures;
+        if (FontconfigApi() != nullptr) Failures += "a table without the library\n";
+        // A look-up answers "no match" rather than success with nothing
+        // written.
+        FcChar8* Name = nullptr;
+        if (vfontconfig::FcPatternGetString(nullptr, FC_FAMILY, 0, &Name) != FcResultNoMatch)
+            Failures += "a look-up matched\n";
+        if (vfontconfig::ObjectSetOf({FC_FAMILY}) != nullptr)
+            Failures += "an object set was made\n";
+        if (platform::FontFamilyInstalled("DejaVu Sans")) Failures += "a family is installed\n";
+        platform::TResolvedFont Out;
+        if (platform::ResolvePlatformFont({"No Such Family Anywhere"}, Out))
+            Failures += "an unknown family resolved to " + Out.File + "\n";
+        // The standard faces come from the engine's own data.
+        if (!platform::ResolvePlatformFont({"Nimbus Sans"}, Out) || Out.File.empty())
+            Failures += "Nimbus Sans did not resolve\n";
+        return Failures;
+    });
+}
+
+TEST(LazyLibraries, WithoutFreeTypeFacesFailToOpen) {
+    InNewProcess([] {
+        if (!RegisterModule(u"libfreetype.so.6", {}))
+            return std::string("the stand-in module could not be registered\n");
+        std::string Failures;
+        if (FreeTypeApi() != nullptr) Failures += "a table without the library\n";
+        // The first call of every use fails as FreeType fails, so that its
+        // callers go no further.
+        FT_Library Library = nullptr;
+        if (vfreetype::FT_Init_FreeType(&Library) == 0) Failures += "FreeType started\n";
+        if (vfreetype::FT_Get_Char_Index(nullptr, 'A') != 0) Failures += "a glyph was found\n";
+        // A device context's text measures nothing instead of crashing.
+        HDC Dc = CreateCompatibleDC(nullptr);
+        if (!Dc) return Failures + "no device context\n";
+        LOGFONTW Font;
+        Font.lfHeight = -16;
+        Font.lfFaceName = u"Helvetica";
+        HGDIOBJ Old = SelectObject(Dc, CreateFontIndirectW(Font));
+        int32_t Widths[2] = {-1, -1};
+        platform::GetCharWidthW(Dc, 'A', 'B', Widths);
+        DeleteObject(SelectObject(Dc, Old));
+        DeleteDC(Dc);
         return Failures;
     });
 }

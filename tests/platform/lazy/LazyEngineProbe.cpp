@@ -59,6 +59,8 @@ void ReportMapped(const char* Stage) {
     // not by its soname.
     std::printf("%s.openjp2=%d\n", Stage, vpltest::IsMapped("libopenjp2.so") ? 1 : 0);
     std::printf("%s.pixman=%d\n", Stage, vpltest::IsMapped("libpixman-1.so.0") ? 1 : 0);
+    std::printf("%s.fontconfig=%d\n", Stage, vpltest::IsMapped("libfontconfig.so.1") ? 1 : 0);
+    std::printf("%s.freetype=%d\n", Stage, vpltest::IsMapped("libfreetype.so.6") ? 1 : 0);
     std::printf("%s.objects=%d\n", Stage, SharedObjects());
 }
 

@@ -1,0 +1,98 @@
+// libfreetype, opened the first time a face of the system's or of the
+// engine's own font data is measured or drawn through it. A program that
+// only reads and writes files, or extracts their text, never needs it;
+// linked, it would be loaded with libpng and brotli into every process that
+// uses the engine.
+//
+// FreeType's headers still give the types and the functions' declarations:
+// the table's entries are typed by them, so a call through one is checked
+// as a direct call would be. Callers write vfreetype::FT_Load_Glyph(...)
+// where they would write FT_Load_Glyph(...); the headers' macros
+// (FT_IS_SCALABLE and the like) read structures and need no library.
+// Nothing here defines a symbol of the library's own name, so a program may
+// link FreeType itself beside the engine (the tests do, to compare with it).
+//
+// Without the library every entry does nothing and answers as for a failed
+// call: an error for a call that returns one (so FT_Init_FreeType fails and
+// callers go no further), else zero or null.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <string>
+#include <type_traits>
+
+#include "platform/modules/Modules.h"
+
+namespace velmo {
+
+// Every function of the library that the engine calls.
+#define VPL_FREETYPE_FUNCTIONS(X) \
+    X(FT_Done_Face)               \
+    X(FT_Done_FreeType)           \
+    X(FT_Get_Char_Index)          \
+    X(FT_Get_Sfnt_Table)          \
+    X(FT_GlyphSlot_Embolden)      \
+    X(FT_GlyphSlot_Oblique)       \
+    X(FT_Init_FreeType)           \
+    X(FT_Load_Glyph)              \
+    X(FT_New_Memory_Face)         \
+    X(FT_Outline_Decompose)       \
+    X(FT_Outline_EmboldenXY)      \
+    X(FT_Outline_Get_CBox)        \
+    X(FT_Outline_Transform)       \
+    X(FT_Outline_Translate)       \
+    X(FT_Render_Glyph)            \
+    X(FT_Set_Char_Size)           \
+    X(FT_Set_Charmap)             \
+    X(FT_Set_Pixel_Sizes)
+
+struct TFreeTypeApi {
+#define VPL_FREETYPE_ENTRY(Name) decltype(&::Name) Name = nullptr;
+    VPL_FREETYPE_FUNCTIONS(VPL_FREETYPE_ENTRY)
+#undef VPL_FREETYPE_ENTRY
+};
+
+// Fills Api from the module named Module (through LoadLibraryW). True when
+// every function was found; the module then stays loaded for the life of
+// the process. Otherwise false, with Api all null and the module released.
+bool LoadFreeTypeApi(const std::u16string& Module, TFreeTypeApi& Api);
+
+// The process's table, from libfreetype.so.6, loaded by the first call
+// (from any thread). Null when the library or one of its functions is
+// missing.
+const TFreeTypeApi* FreeTypeApi();
+
+namespace vfreetype {
+
+namespace detail {
+
+// What an entry answers without the library: FreeType's error for a
+// missing module where a call returns an error, else zero (null).
+struct TFreeTypeMissing {
+    template <class R>
+    static R Value() {
+        if constexpr (std::is_same_v<R, FT_Error>)
+            return FT_Err_Missing_Module;
+        else
+            return TMissingAsZero::Value<R>();
+    }
+};
+
+}  // namespace detail
+
+// vfreetype::Name: a function of FreeType's signature that calls through
+// the table.
+#define VPL_FREETYPE_CALL(Name)                                                  \
+    inline constexpr auto Name = &TModuleCall<&FreeTypeApi, &TFreeTypeApi::Name, \
+                                              decltype(&::Name), detail::TFreeTypeMissing>::Call;
+VPL_FREETYPE_FUNCTIONS(VPL_FREETYPE_CALL)
+#undef VPL_FREETYPE_CALL
+
+}  // namespace vfreetype
+
+}  // namespace velmo
