@@ -23,7 +23,6 @@
 
 #include <initializer_list>
 #include <string>
-#include <type_traits>
 
 #include "platform/modules/Modules.h"
 
@@ -78,15 +77,7 @@ namespace detail {
 
 // What an entry answers without the library: no match for a look-up, else
 // zero (false, null).
-struct TFontconfigMissing {
-    template <class R>
-    static R Value() {
-        if constexpr (std::is_same_v<R, FcResult>)
-            return FcResultNoMatch;
-        else
-            return TMissingAsZero::Value<R>();
-    }
-};
+using TFontconfigMissing = TMissingAs<FcResult, FcResultNoMatch>;
 
 }  // namespace detail
 

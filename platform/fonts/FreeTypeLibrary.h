@@ -24,7 +24,6 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <string>
-#include <type_traits>
 
 #include "platform/modules/Modules.h"
 
@@ -73,15 +72,7 @@ namespace detail {
 
 // What an entry answers without the library: FreeType's error for a
 // missing module where a call returns an error, else zero (null).
-struct TFreeTypeMissing {
-    template <class R>
-    static R Value() {
-        if constexpr (std::is_same_v<R, FT_Error>)
-            return FT_Err_Missing_Module;
-        else
-            return TMissingAsZero::Value<R>();
-    }
-};
+using TFreeTypeMissing = TMissingAs<FT_Error, FT_Err_Missing_Module>;
 
 }  // namespace detail
 

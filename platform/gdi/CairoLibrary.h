@@ -25,7 +25,6 @@
 #include <cairo.h>
 
 #include <string>
-#include <type_traits>
 
 #include "platform/modules/Modules.h"
 
@@ -109,17 +108,8 @@ namespace detail {
 
 // What an entry answers without the library: cairo's own statuses of a
 // failed object, else zero.
-struct TCairoMissing {
-    template <class R>
-    static R Value() {
-        if constexpr (std::is_same_v<R, cairo_status_t>)
-            return CAIRO_STATUS_NULL_POINTER;
-        else if constexpr (std::is_same_v<R, cairo_format_t>)
-            return CAIRO_FORMAT_INVALID;
-        else
-            return TMissingAsZero::Value<R>();
-    }
-};
+using TCairoMissing = TMissingAs<cairo_status_t, CAIRO_STATUS_NULL_POINTER,
+                                 TMissingAs<cairo_format_t, CAIRO_FORMAT_INVALID>>;
 
 }  // namespace detail
 

@@ -110,6 +110,20 @@ struct TMissingAsZero {
     }
 };
 
+// The same, but Answer where the result is of type T (a library's status of
+// a failed call, say), and what Else answers otherwise; nest it for more
+// than one type.
+template <class T, T Answer, class Else = TMissingAsZero>
+struct TMissingAs {
+    template <class R>
+    static R Value() {
+        if constexpr (std::is_same_v<R, T>)
+            return Answer;
+        else
+            return Else::template Value<R>();
+    }
+};
+
 // A function of a library function's own signature F that calls member
 // Entry of the table Table() gives, or answers Missing::Value<R>() when
 // Table() gives none: callers of a library opened on first use write
