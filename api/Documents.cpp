@@ -13,7 +13,7 @@
 namespace velmo {
 
 std::unique_ptr<TPDFDocument> TVelmoPDFImpl::MakeBlankDocument() {
-    auto doc = std::make_unique<TPDFDocument>(FServices.get());
+    auto doc = std::make_unique<TPDFDocument>(*FServices);
     doc->SetDecodeMode(FDefaultDecodeMode);
     doc->CreateBlank();
     const std::string now = NowAsPDFDate();
@@ -53,7 +53,7 @@ int32_t TVelmoPDFImpl::NewDocument() {
 
 int32_t TVelmoPDFImpl::LoadDocument(TStream* InStream, const std::string* Source,
                                 const std::u16string& Password, TPDFDocument** Loaded) {
-    auto doc = std::make_unique<TPDFDocument>(FServices.get());
+    auto doc = std::make_unique<TPDFDocument>(*FServices);
     doc->SetDecodeMode(FDefaultDecodeMode);
     const TVPLLoadResult r = InStream ? doc->LoadFromStream(*InStream, Password)
                                       : doc->LoadFromString(*Source, Password);

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "platform/files/FileStream.h"
+#include "velmopdf/Stream.h"
 
 namespace velmo {
 
@@ -96,7 +97,7 @@ int32_t TVelmoPDFImpl::GetEmbeddedFileContentToFile(int32_t Index, const std::u1
             if (Content.empty()) return;
             Written = Out.Write(Content.data(), static_cast<int64_t>(Content.size()));
             if (Written != static_cast<int64_t>(Content.size()))
-                throw std::runtime_error("short write");
+                throw EWriteError("short write");
         });
         return Written > 0 ? 1 : 0;
     } catch (const std::exception&) {

@@ -72,7 +72,9 @@ TSmartPDFDocument& TOpenedFile::MakeDocument(const TPDFEngineServices* Services)
 namespace {
 
 // Thrown inside the temporary file's writer to discard the file.
-struct TDiscardOutput {};
+struct TDiscardOutput : EVelmoError {
+    TDiscardOutput() : EVelmoError("output discarded", ekAborted) {}
+};
 
 }  // namespace
 

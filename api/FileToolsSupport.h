@@ -15,6 +15,7 @@
 #include "direct/SmartReader.h"
 #include "document/ByteSource.h"
 #include "platform/files/Stream.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo::filetools {
 
@@ -75,7 +76,9 @@ private:
 
 // Raised by a tool that meets an object the file holds but that cannot be
 // read: the output is dropped rather than written with a null in its place.
-struct TLostObject {};
+struct TLostObject : EVelmoError {
+    TLostObject() : EVelmoError("an object of the file cannot be read", ekDamagedData) {}
+};
 
 // Whether a copy of Doc's objects writes object Num, read as O through
 // Doc: not a number that holds nothing (left a free entry of the new table

@@ -182,7 +182,7 @@ int32_t TVelmoPDFImpl::RenderPageToDCClip(double DPI, int32_t Page, HDC DC, cons
             Done = Tree->RenderPageToDC(Scaled, Page, FJPEGQuality, FGDIPlusSettings.get(), DC,
                                         FLastRenderError, FRenderCropType, FRenderDCOffsetX,
                                         FRenderDCOffsetY, FRenderDCErasePage, States, Clip);
-    } catch (const std::invalid_argument& E) {
+    } catch (const EConvertError& E) {
         // A clip whose items are not whole numbers: nothing is drawn, and
         // the render error says which item.
         FLastRenderError = E.what();

@@ -65,7 +65,8 @@ constexpr TSmartPDFEncryptionStrength kFileStrength[] = {ssStd, ss128Bit, ssAES1
                                                          ssAES256Bit, ssAES256BitAcroX};
 
 // Why a file could not be encrypted or decrypted.
-struct TFileCryptError {
+struct TFileCryptError : EVelmoError {
+    explicit TFileCryptError(int32_t ACode) : EVelmoError("file not encrypted or decrypted", ekInvalidArgument), Code(ACode) {}
     int32_t Code;
 };
 

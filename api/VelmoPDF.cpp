@@ -78,13 +78,26 @@ void TVelmoPDFImpl::SetOnProgressMessage(TVelmoPDFProgressMessageEvent Handler) 
         });
 }
 
+// The one place where a failure that left a method becomes an error code:
+// what the engine raises says what kind of failure it was.
 void TVelmoPDFImpl::NoteEscapedException() noexcept {
     try {
         throw;
     } catch (const std::bad_alloc&) {
         FLastErrorCode = ErrorOutOfMemory;
-    } catch (const EFCreateError&) {
-        FLastErrorCode = ErrorFileNotOpened;
+    } catch (const EVelmoError& E) {
+        switch (E.Kind()) {
+            case ekFileAccess:
+                FLastErrorCode = ErrorFileNotOpened;
+                break;
+            case ekLimit:
+                // A size beyond what the engine holds: memory it will not take.
+                FLastErrorCode = ErrorOutOfMemory;
+                break;
+            default:
+                FLastErrorCode = ErrorUnexpected;
+                break;
+        }
     } catch (...) {
         FLastErrorCode = ErrorUnexpected;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui/components/Classes.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -25,10 +26,10 @@ namespace velmo {
 using vcl::EAbort;
 
 // An input/output error with its code (3: path not found).
-class EInOutError : public std::runtime_error {
+class EInOutError : public EVelmoError {
 public:
     EInOutError(int code, const std::string& message)
-        : std::runtime_error(message), ErrorCode(code) {}
+        : EVelmoError(message, ekFileAccess), ErrorCode(code) {}
     int ErrorCode;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +22,20 @@
 
 #include "bench/BenchSupport.h"
 #include "document/Document.h"
+#include "api/EngineServices.h"
 
 namespace {
+
+// One set of the engine's services for every document the benchmark makes.
+const velmo::TPDFEngineServices& BenchServices() {
+    static const std::unique_ptr<velmo::TPDFEngineServices> Services = velmo::MakeEngineServices();
+    return *Services;
+}
 
 namespace fs = std::filesystem;
 
 int32_t CountPages(const std::string& file) {
-    velmo::TPDFDocument d;
+    velmo::TPDFDocument d(BenchServices());
     const std::u16string name(file.begin(), file.end());
     try {
         if (d.LoadFromFile(name, u"") != velmo::lrOkay) return -1;

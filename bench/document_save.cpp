@@ -10,6 +10,7 @@
 #include "bench/BenchSupport.h"
 
 #include <algorithm>
+#include <memory>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +20,18 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "api/EngineServices.h"
 
 using namespace velmo;
 namespace fs = std::filesystem;
 
 namespace {
+
+// One set of the engine's services for every document the benchmark makes.
+const velmo::TPDFEngineServices& BenchServices() {
+    static const std::unique_ptr<velmo::TPDFEngineServices> Services = velmo::MakeEngineServices();
+    return *Services;
+}
 
 using vplbench::CorpusDir;
 using vplbench::Quote;
@@ -44,7 +52,7 @@ const std::vector<fs::path>& Files() {
         const fs::path tmp = fs::temp_directory_path() / ("vpl_bench_pick_" + std::to_string(getpid()) + ".pdf");
         for (const auto& [size, p] : all) {
             if (out.size() >= 12) break;
-            TPDFDocument d;
+            TPDFDocument d(BenchServices());
             if (d.LoadFromFile(p.u16string(), u"") != lrOkay) continue;
             const std::string cmd = "qpdf " + Quote(p.string()) + " " + Quote(tmp.string()) + " >/dev/null 2>&1";
             if (std::system(cmd.c_str()) != 0) continue;
@@ -64,7 +72,7 @@ void BM_LoadSave(benchmark::State& State) {
     for (auto _ : State) {
         const auto t0 = std::chrono::steady_clock::now();
         for (const fs::path& p : Files()) {
-            TPDFDocument d;
+            TPDFDocument d(BenchServices());
             d.LoadFromFile(p.u16string(), u"");
             benchmark::DoNotOptimize(d.SaveToFile(out.u16string()));
         }

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // file (composite ones too) as a font resource; the count of fonts read.
 int32_t ReadFonts(const std::string& file) {
     static const std::unique_ptr<velmo::TPDFEngineServices> Services = velmo::MakeEngineServices();
-    velmo::TPDFDocument d(Services.get());
+    velmo::TPDFDocument d(*Services);
     const std::u16string name(file.begin(), file.end());
     try {
         if (d.LoadFromFile(name, u"") != velmo::lrOkay) return -1;

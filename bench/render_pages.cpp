@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--page-kinds") {
         const auto services = velmo::MakeEngineServices();
         try {
-            velmo::TPDFDocument doc(services.get());
+            velmo::TPDFDocument doc(*services);
             if (doc.LoadFromFile(velmo::FileSystemNameToWide(argv[2]), u"") != velmo::lrOkay)
                 return 2;
             std::fputs(vpltest::PageKindsOf(doc).c_str(), stdout);
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     }
     const auto services = velmo::MakeEngineServices();
     try {
-        velmo::TPDFDocument doc(services.get());
+        velmo::TPDFDocument doc(*services);
         if (doc.LoadFromFile(velmo::FileSystemNameToWide(argv[1]), u"") != velmo::lrOkay) {
             std::fprintf(stderr, "%s does not load\n", argv[1]);
             return 2;

@@ -79,7 +79,7 @@ bool ReadCharacters(const std::string& Path, std::u16string& Out) {
 // subset is deflated when the font is made.
 std::unique_ptr<velmo::TPDFDocument> NewDocument() {
     static const std::unique_ptr<velmo::TPDFEngineServices> Services = velmo::MakeEngineServices();
-    auto D = std::make_unique<velmo::TPDFDocument>(Services.get());
+    auto D = std::make_unique<velmo::TPDFDocument>(*Services);
     D->CreateBlank();
     D->FCompressFonts = 1;
     return D;

@@ -95,6 +95,7 @@ install(TARGETS velmopdf_shared
 install(TARGETS velmopdf_static ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT static)
 install(FILES ${PROJECT_SOURCE_DIR}/include/velmopdf/VelmoPDF.h
               ${PROJECT_SOURCE_DIR}/include/velmopdf/Stream.h
+              ${PROJECT_SOURCE_DIR}/include/velmopdf/Errors.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velmopdf COMPONENT development)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velmopdf.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

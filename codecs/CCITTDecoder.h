@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -22,9 +23,9 @@ using TCCITTByteArray = std::vector<uint8_t>;
 using TCCITTIntegerArray = std::vector<int32_t>;
 
 // Raised for bad data, with the fixed texts of the decoder.
-class ECCITTError : public std::runtime_error {
+class ECCITTError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ECCITTError(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 
 // Largest raster the decoder fills (bytes), and largest width (pixels).

@@ -258,9 +258,9 @@ TGIFStream::~TGIFStream() {
     if (std::uncaught_exceptions() > 0) return;
     try {
         Flush();
-    } catch (...) {
+    } catch (const std::exception&) {
         // Compress flushes on its normal road; a failure here has no one
-        // left to report to.
+        // left to report to, and a destructor cannot pass it on.
     }
 }
 

@@ -12,11 +12,14 @@
 
 #include "codecs/JBIG2Decoder.h"
 #include "codecs/JBIG2Entropy.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo::jbig2 {
 
 // Ends the stream as truncated data does: the page keeps what was composed.
-struct TStop {};
+struct TStop : EVelmoError {
+    TStop() : EVelmoError("JBIG2 stream beyond its size limits", ekLimit) {}
+};
 
 // Pixel budget of one stream: every bitmap and the work of combining.
 constexpr int64_t MinBitmapCharge = 4096;

@@ -8,6 +8,7 @@
 
 #include "core/ColorManager.h"
 #include "platform/jpeg/JpegBinding.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -303,15 +304,15 @@ void TPDFJPEGImage::Decode() {
             },
             [&](int Y) { return Bmp.ScanLine(Y); });
     };
-    std::exception_ptr Pending;
     bool Ok = false;
-    try {
+    {
+        // The caller hears the end of the decode also when it fails.
+        TOnUnwind reportEnd([&] {
+            if (OnProgress) OnProgress(psEnding, 0, false, RECT{});
+        });
         Ok = jpeg::Run(S, Body);
-    } catch (...) {
-        Pending = std::current_exception();
     }
-    if (OnProgress) OnProgress(psEnding, Ok && !Pending ? 100 : 0, false, RECT{});
-    if (Pending) std::rethrow_exception(Pending);
+    if (OnProgress) OnProgress(psEnding, Ok ? 100 : 0, false, RECT{});
     if (TooLarge) {
         // Nothing was decoded: every later request raises again.
         FBitmap.reset();

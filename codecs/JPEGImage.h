@@ -25,15 +25,16 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Canvas.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 class TPDFColorManager;
 
 // A fatal codec error, or data that cannot be a JPEG image.
-class EJPEGError : public std::runtime_error {
+class EJPEGError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EJPEGError(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };

@@ -10,15 +10,16 @@
 
 #include "platform/files/Stream.h"
 #include "platform/gdi/Bitmap.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 // A page writer that could not produce its file (the encoder failed or the
 // page's size cannot be written in the format). Target may hold a partial
 // file; callers treat the page as failed.
-class EPageWriterError : public std::runtime_error {
+class EPageWriterError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EPageWriterError(const std::string& Message) : EVelmoError(Message, ekFileAccess) {}
 };
 
 // Walks the IFD chain of one TIFF file held in a stream and patches it in

@@ -31,6 +31,7 @@
 #include "core/Structure.h"
 #include "core/XForm.h"
 #include "platform/gdi/Graphics.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -100,9 +101,9 @@ struct TEmfSavedLevel {
 
 // Thrown by a record read that reaches outside its record: the dispatch
 // abandons that record and goes on with the next one.
-class EEmfRecord : public std::runtime_error {
+class EEmfRecord : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EEmfRecord(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 
 // Bounds-checked little-endian fields of one record.

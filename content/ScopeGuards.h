@@ -2,6 +2,7 @@
 // their duration, also when an exception leaves them.
 #pragma once
 
+#include <exception>
 #include <utility>
 
 namespace velmo {
@@ -20,8 +21,9 @@ private:
     T FSaved;
 };
 
-// Runs an action when the scope ends. An exception the action raises while
-// another one is leaving the scope is dropped: the first one propagates.
+// Runs an action when the scope ends. An exception the action raises is
+// dropped: a destructor cannot pass it on, and while another one is leaving
+// the scope that one propagates.
 template <class F>
 class TAtExit {
 public:
@@ -29,7 +31,7 @@ public:
     ~TAtExit() noexcept {
         try {
             FAction();
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     TAtExit(const TAtExit&) = delete;

@@ -11,6 +11,7 @@
 #include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 #include "resources/Resources.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -808,11 +809,10 @@ TVPLWordPairList* GetCIDToUnicodeTable(int CodePage) {
     if (table) return table.get();
     table = std::make_unique<TVPLWordPairList>();
     std::string data;
-    try {
+    {
+        // A table that could not be filled stays empty and sorted.
+        TOnUnwind sortEmpty([&] { table->Sort(); });
         data = FlateDecompress(Resources::Get(Resources::kCIDToUnicodeBase + kCodePages[slot]));
-    } catch (...) {
-        table->Sort();
-        throw;
     }
     const std::size_t count = std::min<std::size_t>(data.size() / 2, 65536);
     for (std::size_t i = 0; i < count; ++i)

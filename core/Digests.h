@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/files/Stream.h"
+#include "velmopdf/Errors.h"
 
 typedef struct evp_md_ctx_st EVP_MD_CTX;
 typedef struct evp_md_st EVP_MD;
@@ -19,9 +20,9 @@ typedef struct evp_md_st EVP_MD;
 namespace velmo {
 
 // Raised by Update and Final on an object that is not initialised.
-class EDCP_hash : public std::runtime_error {
+class EDCP_hash : public EVelmoError {
 public:
-    EDCP_hash() : std::runtime_error("Hash not initialized") {}
+    EDCP_hash() : EVelmoError("Hash not initialized", ekInternal) {}
 };
 
 // Base of the SHA-2 digests. Use: Init, any number of Update, Final (which

@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "velmopdf/Errors.h"
+
 namespace velmo {
 
 namespace {
@@ -44,7 +46,7 @@ TGDIPlusStatus TKVPLGDIPlus::GDIPlusLoad(const char16_t* FileName, bool AllowPig
         // No error box can come up here, so there is no error mode to set
         // around the load.
         if (Handle == nullptr) Handle = LoadLibraryW(Name);
-    } catch (...) {
+    } catch (const EVelmoError&) {
         Handle = nullptr;
         Borrowed = false;
     }
@@ -73,7 +75,7 @@ bool TKVPLGDIPlus::GetEncoderClsid(const std::u16string& Format, CLSID& Clsid) c
     uint32_t Size = 0;
     try {
         if (GdipGetImageEncodersSize(&Count, &Size) != gsOk) Size = 0;
-    } catch (...) {
+    } catch (const EVelmoError&) {
         Size = 0;
     }
     if (Size == 0 || Count == 0) return false;
@@ -90,7 +92,7 @@ bool TKVPLGDIPlus::GetEncoderClsid(const std::u16string& Format, CLSID& Clsid) c
     for (uint32_t I = 0; I < Count; ++I) new (&Codecs[I]) ImageCodecInfo();
     try {
         if (GdipGetImageEncoders(Count, Size, Codecs) != gsOk) return false;
-    } catch (...) {
+    } catch (const EVelmoError&) {
         return false;
     }
     for (uint32_t I = 0; I < Count; ++I) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include "core/NumberLists.h"
 
 namespace velmo {
 
@@ -30,7 +31,7 @@ TPDFGenericShape& TPDFGenericShape::operator=(const TPDFGenericShape& Other) {
 
 void TPDFGenericShape::GrowCommands() {
     if (FCommandSize > std::numeric_limits<int32_t>::max() / 2)
-        throw std::length_error("Shape has too many commands");
+        throw EVelmoError("Shape has too many commands", ekLimit);
     FCommandSize *= 2;
     FTypes.reserve(static_cast<size_t>(FCommandSize));
 }
@@ -60,19 +61,19 @@ void TPDFGenericShape::AppendCommands(std::span<const TPDFGenericShapeCommandTyp
     size_t Need = 0;
     for (const auto T : Types) Need += static_cast<size_t>(GenericShapePointCount(T));
     if (Need != Points.size())
-        throw std::invalid_argument("Shape commands and points do not agree");
+        throw EVelmoError("Shape commands and points do not agree", ekInvalidArgument);
     if (Types.empty()) return;
     const size_t Count = FTypes.size();
     const size_t PointsBefore = PointCount();
     if (Count + Types.size() > size_t(std::numeric_limits<int32_t>::max()))
-        throw std::length_error("Shape has too many commands");
+        throw EVelmoError("Shape has too many commands", ekLimit);
 
     // Everything that may allocate or raise comes first, so that a failure
     // leaves the shape as it was.
     int64_t Size = FCommandSize;
     while (Size <= int64_t(Count + Types.size())) Size *= 2;
     if (Size > std::numeric_limits<int32_t>::max())
-        throw std::length_error("Shape has too many commands");
+        throw EVelmoError("Shape has too many commands", ekLimit);
     // Written without branches, so that the compiler can vectorise it.
     bool Fits = true, AnyNaN = false;
     double MaxAbs = FMaxAbs;
@@ -131,7 +132,7 @@ TPDFGenericShapeCommands::iterator& TPDFGenericShapeCommands::iterator::operator
 }
 
 TPDFGenericShapeCommand TPDFGenericShapeCommands::operator[](size_t Index) const {
-    if (Index >= size()) throw std::out_of_range("Shape command index out of range");
+    if (Index >= size()) throw EListError("Shape command index out of range");
     const size_t Block = Index / TPDFGenericShape::kMarkEvery;
     iterator It(FShape, Block * TPDFGenericShape::kMarkEvery,
                 Block == 0 ? 0 : FShape->FMarks[Block - 1]);

@@ -17,15 +17,16 @@
 #include <vector>
 
 #include "core/XForm.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 class TBitmap;
 
 // Raised by a canvas operation that the implementation does not provide.
-class EAbstractError : public std::logic_error {
+class EAbstractError : public EVelmoError {
 public:
-    using std::logic_error::logic_error;
+    explicit EAbstractError(const std::string& Message) : EVelmoError(Message, ekInternal) {}
 };
 
 enum TPDFGenericShapeCommandType : uint8_t {

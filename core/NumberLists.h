@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -16,9 +17,9 @@ namespace velmo {
 using TVelmoPDFCodeList = std::vector<uint16_t>;
 
 // Raised by TVelmoPDFIntegerList for an index out of range.
-class EListError : public std::out_of_range {
+class EListError : public EVelmoError {
 public:
-    using std::out_of_range::out_of_range;
+    explicit EListError(const std::string& Message) : EVelmoError(Message, ekInvalidArgument) {}
 };
 
 // A growable list of integers.

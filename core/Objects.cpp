@@ -9,6 +9,7 @@
 #include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -23,7 +24,7 @@ thread_local int gOutputDepth = 0;
 struct OutputGuard {
     explicit OutputGuard(bool& Visiting) : Flag(Visiting) {
         if (Flag || gOutputDepth >= 4 * kMaxObjectDepth)
-            throw std::runtime_error("object nested in itself or too deep");
+            throw EVelmoError("object nested in itself or too deep", ekLimit);
         Flag = true;
         ++gOutputDepth;
     }
@@ -73,8 +74,8 @@ std::string TPDFObject::Output() const {
     std::string Out;
     try {
         OutputTo(Out);
-    } catch (...) {
-        // A cycle or an allocation failure below: what was written stands.
+    } catch (const EVelmoError&) {
+        // An object nested in itself below: what was written stands.
     }
     return Out;
 }
@@ -414,7 +415,7 @@ void TPDFDictionary::OutputTo(std::string& Out) const {
             if (E.Key) E.Key->OutputTo(Out);
             Out.push_back(' ');
             if (E.Value) E.Value->OutputTo(Out);
-        } catch (...) {
+        } catch (const EVelmoError&) {
             Out.resize(Mark);
             Out.append("% bug \n");
             continue;
@@ -571,7 +572,7 @@ int32_t TPDFArray::IndexOfOutput(std::string_view Test) const {
         if (Items[I]) {
             try {
                 Items[I]->OutputTo(Text);
-            } catch (...) {
+            } catch (const EVelmoError&) {
                 continue;
             }
         }

@@ -213,7 +213,8 @@ void TPNGReader::LoadFromFile(const std::u16string& FileName) {
     try {
         TVelmoPDFWideFileStream s(FileName, fmOpenRead | fmShareDenyWrite);
         LoadFromStream(s);
-    } catch (...) {
+    } catch (const EStreamError&) {
+        // A file that cannot be read gives no picture.
     }
 }
 

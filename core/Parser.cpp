@@ -9,13 +9,14 @@
 
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 namespace {
 
-struct ParseTooDeep : std::runtime_error {
-    ParseTooDeep() : std::runtime_error("objects nested too deeply") {}
+struct ParseTooDeep : EVelmoError {
+    ParseTooDeep() : EVelmoError("objects nested too deeply", ekLimit) {}
 };
 
 int HexValue(char C) {
@@ -398,7 +399,8 @@ TPDFObject* TPDFStructure::DecodeWithLength(std::string_view Source, int64_t& Ob
     try {
         Pr.Lex.SkipFiller();
         Result = Pr.ParseObject();
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        NoteDiagnostic(Diagnostics, E, "object syntax");
         Result = nullptr;
     }
     if (!Result) return NewNull();

@@ -4,10 +4,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/crypto/CryptoLibrary.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -26,10 +25,7 @@ void RandomBytes(void* Buffer, size_t Count) {
             ssize_t r = getrandom(p, size_t(n), 0);
             if (r < 0 && errno == EINTR)
                 continue;
-            if (r <= 0) {
-                std::fputs("velmo: no source of random bytes\n", stderr);
-                std::abort();
-            }
+            if (r <= 0) throw EVelmoError("no source of random bytes", ekLibraryMissing);
             n = int(r);
         }
         p += n;

@@ -19,7 +19,8 @@ void InitRandomGenerator();
 // A uniformly distributed integer in [0, Bound); 0 when Bound is 0.
 uint32_t RandomBelow(uint32_t Bound);
 
-// Fills Buffer with Count random bytes.
+// Fills Buffer with Count random bytes; raises EVelmoError when neither
+// OpenSSL nor the kernel can give any (never predictable bytes instead).
 void RandomBytes(void* Buffer, size_t Count);
 // Count random bytes as a byte string.
 std::string RandomBytes(size_t Count);

@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 // Raised by StrToIntA and StrToFloatA on text that is not a number.
-class EConvertError : public std::runtime_error {
+class EConvertError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EConvertError(const std::string& Message) : EVelmoError(Message, ekInvalidArgument) {}
 };
 
 // A point in time as a day count since 1899-12-30 00:00; the fraction is the

@@ -6,6 +6,7 @@
 #include "core/StringHelpers.h"
 #include "platform/files/Stream.h"
 #include "platform/files/WideFile.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -258,12 +259,10 @@ void TVelmoPDFStringList::SaveToStream(TStream& Stream) const { Stream.WriteBuff
 
 void TVelmoPDFStringList::SaveToFile(const std::u16string& FileName) const {
     const std::u16string Temp = FileName + u".~" + AnsiBytesToWide(NewUniqueID());
-    try {
+    {
+        TOnUnwind dropTemp([&] { DeleteFileWide(Temp); });
         TVelmoPDFWideFileStream Stream(Temp, fmCreate);
         SaveToStream(Stream);
-    } catch (...) {
-        DeleteFileWide(Temp);
-        throw;
     }
     if (std::rename(WideToFileSystemName(Temp).c_str(), WideToFileSystemName(FileName).c_str()) !=
         0) {

@@ -53,23 +53,18 @@ bool IsCommonNameText(std::string_view Name) {
 
 TPDFStructure::TPDFStructure() { Clear(); }
 
-TPDFStructure::~TPDFStructure() { FreeAll(true); }
+TPDFStructure::~TPDFStructure() { FreeAll(); }
 
-void TPDFStructure::FreeAll(bool Swallow) {
+void TPDFStructure::FreeAll() {
     FTearingDown = true;
     size_t Used = Objects.size() - FReserved;
     for (size_t I = 0; I < Used; ++I) {
         TPDFObject* O = Objects[I];
         Objects[I] = nullptr;
         if (!O) continue;
-        if (Swallow) {
-            try {
-                delete O;
-            } catch (...) {
-            }
-        } else {
-            delete O;
-        }
+        // An object's destructor does not raise: the store's own tear-down
+        // and a caller's clear free alike.
+        delete O;
     }
     Objects.clear();
     FReserved = 0;
@@ -81,7 +76,7 @@ void TPDFStructure::Clear() {
     PDFPrecision = "0.0000";
     PDFPrecNum = 4;
     OldFormat = true;
-    FreeAll(false);
+    FreeAll();
     ResetCommonNames();
 }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/Diagnostics.h"
 #include "core/Objects.h"
 
 namespace velmo {
@@ -37,6 +38,9 @@ public:
 
     TIndObjLookupEvent OnIndObjLookup;
     TNewIndObjEvent OnNewIndObj;
+    // The owning document's list of what was mended or passed over (not
+    // owned; nil: nothing is kept).
+    TPDFDiagnostics* Diagnostics = nullptr;
     bool OldFormat = true;
     std::string PDFPrecision = "0.0000";
     int32_t PDFPrecNum = 4;
@@ -109,7 +113,7 @@ private:
 
     void FreeObject(TPDFObject* Obj);
     void Compact() const;
-    void FreeAll(bool Swallow);
+    void FreeAll();
     void ResetCommonNames();
     void NoteNameAdded(TPDFName* Name);
     void NoteNameText(TPDFName* Name, std::string_view OldText);

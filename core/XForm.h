@@ -12,12 +12,13 @@
 
 #include <cmath>
 #include <stdexcept>
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
-class EMathError : public std::runtime_error {
+class EMathError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EMathError(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 
 class EInvalidOp : public EMathError {

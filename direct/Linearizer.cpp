@@ -277,7 +277,7 @@ TKPLLinearizeResult TKPLLinearizer::OpenPDF(TStream* InputStream, const std::u16
         FDoc = std::make_unique<TSmartPDFDocument>(*FReader, FServices);
         FDoc->SetSmartInfo(FInfo.get());
         FOriginalVersion = FReader->Version();
-    } catch (...) {
+    } catch (const EVelmoError&) {
         FreeSource();
         return plCannotRead;
     }

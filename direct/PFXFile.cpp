@@ -24,7 +24,7 @@ std::string ReadWholeFile(const std::u16string& FileName) {
         std::string data(static_cast<size_t>(size), '\0');
         if (size > 0) f->ReadBuffer(data.data(), size);
         return data;
-    } catch (...) {
+    } catch (const EStreamError&) {
         return "X";
     }
 }

@@ -52,7 +52,7 @@ bool TVelmoPDFSignDoc::OpenOn(TStream* Stream, bool External, const std::u16stri
         if (enc == spEncrypted) FSmartInfo->SetPassword(Password);
         FSmartDoc = std::make_unique<TSmartPDFDocument>(*FSmartReader, FServices);
         FSmartDoc->SetSmartInfo(FSmartInfo.get());
-    } catch (...) {
+    } catch (const EVelmoError&) {
         Close();
         return false;
     }
@@ -67,7 +67,7 @@ bool TVelmoPDFSignDoc::Open(const std::u16string& FileName, const std::u16string
         FOwnedStream =
             CreateWideFileStream(FileName, ReadWrite ? (fmOpenReadWrite | fmShareExclusive)
                                                      : (fmOpenRead | fmShareExclusive));
-    } catch (...) {
+    } catch (const EStreamError&) {
         return false;
     }
     return OpenOn(FOwnedStream.get(), false, Password);
@@ -126,12 +126,12 @@ bool TVelmoPDFSignDoc::AppendToFile(const std::u16string& FileName) {
     std::unique_ptr<TStream> target;
     try {
         target = CreateWideFileStream(FileName, fmCreate);
-    } catch (...) {
+    } catch (const EStreamError&) {
         return false;
     }
     try {
         target->CopyFrom(*FStream, 0);
-    } catch (...) {
+    } catch (const EStreamError&) {
         Close();
         return false;
     }
@@ -147,7 +147,7 @@ bool TVelmoPDFSignDoc::AppendToStream(TStream* TargetStream) {
     const int64_t base = TargetStream->Position();
     try {
         TargetStream->CopyFrom(*FStream, 0);
-    } catch (...) {
+    } catch (const EStreamError&) {
         Close();
         return false;
     }
@@ -184,12 +184,12 @@ bool TVelmoPDFSignDoc::Append() {
         if (FStream->Seek(0, soEnd) != start) throw EWriteError("Error");
         FStream->WriteBuffer(update.Bytes());
         ok = true;
-    } catch (...) {
+    } catch (const EVelmoError&) {
         // A part of the update must not stay behind the file's old end.
         if (start >= 0) {
             try {
                 FStream->SetSize(start);
-            } catch (...) {
+            } catch (const EStreamError&) {
             }
         }
     }

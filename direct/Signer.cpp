@@ -40,7 +40,7 @@ bool CanOpenFile(const std::u16string& FileName, bool Write) {
             }
         }
         return true;
-    } catch (...) {
+    } catch (const EStreamError&) {
         return false;
     }
 }
@@ -49,7 +49,7 @@ std::unique_ptr<TStream> OpenExisting(const std::u16string& FileName) {
     if (!FileExistsWide(FileName)) return nullptr;
     try {
         return CreateWideFileStream(FileName, fmOpenReadWrite | fmShareExclusive);
-    } catch (...) {
+    } catch (const EStreamError&) {
         return nullptr;
     }
 }
@@ -217,7 +217,7 @@ bool TVelmoPDFSigner::ApplySignature() {
     bool ok = false;
     try {
         ok = Patch();
-    } catch (...) {
+    } catch (const EVelmoError&) {
         ok = false;
     }
     if (!ok) CutBack();
@@ -231,7 +231,7 @@ void TVelmoPDFSigner::CutBack() {
     try {
         if (auto f = OpenExisting(FTargetFileName); f && f->Size() > FOldLength)
             f->SetSize(FOldLength);
-    } catch (...) {
+    } catch (const EStreamError&) {
     }
 }
 
@@ -368,7 +368,7 @@ int32_t TVelmoPDFSignProcess::Sign() {
                 if (!data.empty()) f->ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
                 signer.SetSignatureProperty(spFieldImage, data);
                 signer.SetSignatureProperty(spFieldImageOptions, IntToStrA(FieldImageOptions));
-            } catch (...) {
+            } catch (const EStreamError&) {
                 // The signature goes without an image.
             }
         }

@@ -73,8 +73,7 @@ public:
     // outlive the document. Services (not owned, nil: the base classes
     // serve) gives the form, the page text without rendering and the image
     // codecs; it must outlive the document too.
-    explicit TSmartPDFDocument(TSmartPDFReader& Reader,
-                               const TPDFEngineServices* Services = nullptr);
+    TSmartPDFDocument(TSmartPDFReader& Reader, const TPDFEngineServices* Services);
     ~TSmartPDFDocument();
     TSmartPDFDocument(const TSmartPDFDocument&) = delete;
     TSmartPDFDocument& operator=(const TSmartPDFDocument&) = delete;

@@ -55,8 +55,9 @@ TSmartPDFLink::TSmartPDFLink(const std::u16string& InputFile, const std::u16stri
             return;
         }
         Open(*FInputStream, Password);
-    } catch (...) {
+    } catch (const EVelmoError& E) {
         // The link stays closed; what was built so far goes.
+        FDiagnostics.Add(E, "file not opened");
         FOkay = false;
         FDoc.reset();
         FInfo.reset();

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include "core/Diagnostics.h"
 
 namespace velmo {
 
@@ -50,6 +51,7 @@ public:
     // "FileNotFound", "CouldNotOpen", "BadStructure", "BadPassword", or
     // empty (opened, or failed without a stated reason).
     const std::string& OpenProblem() const { return FOpenProblem; }
+    const TPDFDiagnostics& Diagnostics() const { return FDiagnostics; }
 
 private:
     void Open(TStream& Input, const std::u16string& Password);
@@ -65,6 +67,8 @@ private:
     bool FOkay = false;
     bool FReadOnlyAccess = false;
     std::string FOpenProblem;
+    // Why the file did not open when no problem above names it.
+    TPDFDiagnostics FDiagnostics;
 };
 
 }  // namespace velmo

@@ -384,8 +384,9 @@ void TSmartPDFDocument::FixPages() {
                 }
                 if (due) UpdateObject(ref->ObjNum, page);
             }
-        } catch (...) {
+        } catch (const EVelmoError& E) {
             // This page is skipped; the walk goes on from the one before.
+            FReader.Diagnostics().Add(E, "page boxes not completed");
             continue;
         }
         prev = ref;

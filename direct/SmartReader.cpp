@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/Parser.h"
 #include "core/Objects.h"
@@ -198,7 +199,8 @@ bool TSmartPDFReader::LoadXRef() {
         TPDFXRefReader finder(FSource);
         try {
             FLastXRefPos = finder.FindXRefPos();
-        } catch (...) {
+        } catch (const EVelmoError& E) {
+            FDiagnostics.Add(E, "cross-reference position not found");
             FLastXRefPos = 0;
         }
     }
@@ -416,7 +418,11 @@ std::string TSmartPDFReader::SourceFromScan(int32_t ObjNum, int32_t GenNum) {
     const int64_t end = next == FRawPositions.end() ? FSource.Size() : *next;
     std::string text;
     if (TextAt(at, end, ObjNum, GenNum, text) != 2) return {};
-    if (!FRepaired) FOffsetsRepaired = true;
+    if (!FRepaired) {
+        FOffsetsRepaired = true;
+        FDiagnostics.Add(ekDamagedData, "object read where a scan found it, not at the table's offset",
+                         ObjNum, at);
+    }
     return text;
 }
 
@@ -533,6 +539,7 @@ void TSmartPDFReader::AddUnlisted() {
     }
     if (!added) return;
     FOffsetsRepaired = true;
+    FDiagnostics.Add(ekDamagedData, "objects found by a scan of the file that the table lacks were added to it");
     std::sort(ObjectPosList.begin(), ObjectPosList.end());
     ObjectPosList.erase(std::unique(ObjectPosList.begin(), ObjectPosList.end()),
                         ObjectPosList.end());
@@ -567,6 +574,8 @@ void TSmartPDFReader::Repair() {
     const std::vector<RawHeader> found = ScanFile();
     if (found.empty()) return;  // nothing to rebuild from: the table stands
     FRepaired = true;
+    FDiagnostics.Add(ekDamagedData, "cross-reference table rebuilt from a scan of the file: " +
+                                        std::to_string(found.size()) + " object headers found");
     const int64_t oldShift = FShiftedHeader ? FHeaderPosition : 0;
     FShiftedHeader = false;  // the scan's positions count from byte 0
     FObjectCache.clear();

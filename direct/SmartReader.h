@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/Diagnostics.h"
+
 namespace velmo {
 
 class TPDFByteSource;
@@ -122,6 +124,8 @@ public:
     // The table was rebuilt from a scan of the file for object headers (its
     // cross-reference data was unreadable or led nowhere).
     bool Repaired() const { return FRepaired; }
+    const TPDFDiagnostics& Diagnostics() const { return FDiagnostics; }
+    TPDFDiagnostics& Diagnostics() { return FDiagnostics; }
     // An object the file holds that cannot be read: listed in an object
     // stream that does not give it, or whose header stands in the file while
     // its text does not parse. A writer that meets one must not put a null
@@ -257,6 +261,8 @@ private:
 
     bool FRepaired = false;
     bool FOffsetsRepaired = false;
+    // What was mended or passed over while the file was read.
+    TPDFDiagnostics FDiagnostics;
     bool FDamagedRows = false;
     bool FRawBuilt = false;
     // Numbers references name, indexed by number (built on first use).

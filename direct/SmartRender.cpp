@@ -108,7 +108,7 @@ std::unique_ptr<TPDFRenderer> TSmartPDFDocument::NewCallRenderer(TPDFFontCollect
             R.reset(Full);
         }
     }
-    if (!R) R = std::make_unique<TPDFRenderer>(&Fonts);
+    if (!R) R = std::make_unique<TPDFRenderer>(&Fonts, nullptr);
     R->FPageDict = PageDict;
     R->OnFindObject = [this](TPDFIndRef* Ref) { return DirectFindObject(Ref); };
     if (EncryptedFile()) {

@@ -14,6 +14,7 @@
 #include "direct/SmartWriter.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -22,7 +23,9 @@ namespace velmo {
 namespace transformer_helpers {
 
 // Thrown through the file writer to drop an output that cannot be finished.
-struct TDropOutput {};
+struct TDropOutput : EVelmoError {
+    TDropOutput() : EVelmoError("output dropped", ekAborted) {}
+};
 
 bool StreamTyped(TPDFObject* Obj, std::string_view Type) {
     auto* st = ObjAs<TPDFStream>(Obj);

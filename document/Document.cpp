@@ -15,6 +15,7 @@
 #include "core/TextStrings.h"
 #include "document/PageTree.h"
 #include "platform/files/WideFile.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -38,7 +39,7 @@ std::string NowAsDayCountText() {
 // ---------------------------------------------------------------------------
 // Life cycle
 
-TPDFDocument::TPDFDocument(const TPDFEngineServices* Services) : FServices(Services) {
+TPDFDocument::TPDFDocument(const TPDFEngineServices& Services) : FServices(&Services) {
     Initialize();
     Reset();
     BreakString = u"\r\n";
@@ -86,6 +87,7 @@ void TPDFDocument::Initialize() {
     FRecoveredKey.clear();
     FHighestObjNum = 0;
     FStructure = std::make_unique<TPDFStructure>();
+    FStructure->Diagnostics = &FDiagnostics;
     FStructure->OnIndObjLookup = [this](TObject* S, int32_t N, int32_t G, TPDFObject*& O) {
         IndObjLookup(S, N, G, O);
     };
@@ -162,7 +164,7 @@ void TPDFDocument::Reset() {
 void TPDFDocument::NewPageTree(TPDFDictionary* APages, bool DeferFirstLayer) {
     FPageTree.reset();
     FPageTree = std::make_unique<TPDFPageTree>(APages, &FImages, &FImageLists, &FTextLists,
-                                               &FIncludedFonts, DeferFirstLayer, FServices);
+                                               &FIncludedFonts, DeferFirstLayer, *FServices);
     FPageTree->OnDecrypt = [this](int32_t N, int32_t G) { DecryptObj(N, G); };
     FPageTree->OnDeleteObj = [this](int32_t N, int32_t G) { DeleteObj(N, G); };
     FPageTree->OnFindPage = [this](TPDFIndRef* R) { return FindPage(R); };
@@ -363,7 +365,9 @@ TPDFIndObj* TPDFDocument::RecoverUnlistedObj(int32_t ObjNum, int32_t GenNum) {
     io->FLength = static_cast<int64_t>(FSource.size()) - at;
     io->FSpan = 0;
     TPDFIndObj* raw = io.get();
-    FRepaired = true;  // the table lacks it: saving writes a whole new table
+    // The table lacks it: saving writes a whole new table.
+    NoteRepair("object found by a scan of the file; the table lacks it", ekDamagedData, ObjNum,
+               at);
     const int32_t key = static_cast<int32_t>(FIndObjList.size());
     FIndObjList.push_back(std::move(io));
     // Kept aside until there are many, then sorted in with the rest: one
@@ -738,11 +742,9 @@ bool TPDFDocument::Reload() {
     std::string text;
     // Spooled objects are read back from the temporary file while saving.
     if (!OpenTempFile()) return false;
-    try {
+    {
+        TOnUnwind close([&] { CloseTempFile(); });
         text = SaveToString();
-    } catch (...) {
-        CloseTempFile();
-        throw;
     }
     CloseTempFile();
     // A failed save must not cost the caller the document it has.

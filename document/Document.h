@@ -12,8 +12,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "core/Diagnostics.h"
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "document/CapturedPage.h"
@@ -63,7 +65,9 @@ public:
     // Services: what the layers above lend this document (not owned; it must
     // outlive the document). Nil: the base classes serve, which draw,
     // extract and convert nothing.
-    explicit TPDFDocument(const TPDFEngineServices* Services = nullptr);
+    // Services are what the layers above lend (renderer, fonts, images,
+    // form); they outlive the document.
+    explicit TPDFDocument(const TPDFEngineServices& Services);
     ~TPDFDocument() override;
     TPDFDocument(const TPDFDocument&) = delete;
     TPDFDocument& operator=(const TPDFDocument&) = delete;
@@ -693,6 +697,7 @@ public:
     // ---- Properties ----
     std::string_view Source() const { return FSource; }
     TPDFStructure* Structure() const { return FStructure.get(); }
+    const TPDFDiagnostics& Diagnostics() const { return FDiagnostics; }
     const TPDFEngineServices* Services() const { return FServices; }
     TPDFDictionary* Trailer() const { return FTrailer; }
     TPDFPageTree* PageTree() const { return FPageTree.get(); }
@@ -808,7 +813,19 @@ public:
     std::vector<TPDFSeparationColor> FSeparationColors;
     std::vector<std::unique_ptr<TPDFShader>> FShaders;
     std::unique_ptr<TKorbexPDFLibraryXMP> XMP;  // nil until first needed
+    // Set when the file's own structure was mended: saving then writes the
+    // file anew rather than appending to it. Each mend is also recorded in
+    // FDiagnostics.
     bool FRepaired = false;
+    // What was mended or passed over since the last load began: repairs,
+    // objects that could not be read, content a page could not draw.
+    TPDFDiagnostics FDiagnostics;
+    // Records a mend of the file's structure and sets FRepaired.
+    void NoteRepair(std::string Text, TVPLErrorKind Code = ekDamagedData, int32_t ObjNum = 0,
+                    int64_t Offset = -1) {
+        FRepaired = true;
+        FDiagnostics.Add(Code, std::move(Text), ObjNum, Offset);
+    }
     TVelmoPDFProgressEvent FOnProgress;
     std::u16string BreakString = u"\r\n";
     // The form's XFA field names, one per item, as the library interface

@@ -13,6 +13,7 @@
 #include "document/PageServices.h"
 #include "document/PageTree.h"
 #include "platform/text/AnsiCodePage.h"
+#include <string>
 
 namespace velmo {
 
@@ -314,8 +315,9 @@ void TPDFDocument::ReplaceFonts(int32_t Options) {
             if (TPDFDictionary* Page = FPageTree->GetPage(P))
                 if (TPDFDictionary* Fonts = PageFontDict(Page))
                     ReplaceInFontDict(*this, Fonts, Options);
-        } catch (...) {
+        } catch (const EVelmoError& E) {
             // a page that cannot be read keeps its fonts
+            FDiagnostics.Add(E, "fonts of page " + std::to_string(P) + " not replaced");
         }
     }
     if (FAcroForm)
@@ -332,7 +334,8 @@ bool TPDFDocument::HasFontResources(int32_t PageNumber) {
             try {
                 if (TPDFDictionary* Page = FPageTree->GetPage(P))
                     if (PageFontDict(Page)) return true;
-            } catch (...) {
+            } catch (const EVelmoError& E) {
+                FDiagnostics.Add(E, "page " + std::to_string(P) + " not read");
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -50,7 +51,8 @@ bool UsableEncryptObject(TPDFDocument& Doc, TPDFIndRef* Ref) {
     io->FSpan = 0;
     io->FLength = static_cast<int64_t>(Doc.Source().size()) - at;
     // The file's own offset is wrong: saving writes the file anew.
-    Doc.FRepaired = true;
+    Doc.NoteRepair("encryption dictionary read where a scan found it, not at the table's offset",
+                   ekDamagedData, io->FObjNum, at);
     io->Decode();
     return ObjAs<TPDFDictionary>(io->FObj) != nullptr;
 }
@@ -106,6 +108,7 @@ TVPLLoadResult TPDFDocument::LoadSource(std::shared_ptr<const std::string> Sourc
 
 TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
     FSourceShifted = false;
+    FDiagnostics.Clear();
     OutlineListChanged();  // the outline is the loaded file's
     PageLabelsChanged();
     try {
@@ -122,7 +125,8 @@ TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
         }
         if (r != lrOkay) Reset();
         return r;
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        FDiagnostics.Add(E, "file not loaded");
         Reset();
         return lrError;
     }
@@ -153,7 +157,8 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
             // plain text (what was enciphered stays unreadable). Saving
             // writes the file anew, without the entry.
             FTrailer->DeleteEntryByKeyName("Encrypt");
-            FRepaired = true;
+            NoteRepair("the trailer's /Encrypt names no dictionary: the entry was dropped",
+                       ekDamagedData, ref->ObjNum);
             return true;
         }
         if (ObjAs<TPDFDictionary>(enc) || ObjAs<TPDFIndRef>(enc)) {
@@ -488,7 +493,9 @@ void TPDFDocument::Repair() {
             trailerFound = true;
         }
     }
-    FRepaired = true;
+    NoteRepair("cross-reference table rebuilt from a scan of the file: " +
+               std::to_string(XRefTable.size()) + " objects found, " +
+               (trailerFound ? "trailer found" : "no trailer found"));
     BuildIndObjList();
     if (!trailerFound && !FTrailer) AdoptXRefStreamTrailer();
 

@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/EngineServices.h"
 #include "document/TableBase.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -20,12 +21,8 @@ TPDFTableBase* TPDFDocument::CreateTable(int32_t RowCount, int32_t ColumnCount) 
         if (!Table) return nullptr;
         TPDFTableBase* Made = Table.get();
         FTableIndex.insert(Made);
-        try {
-            FTables.push_back(std::move(Table));
-        } catch (...) {
-            FTableIndex.erase(Made);
-            throw;
-        }
+        TOnUnwind unindex([&] { FTableIndex.erase(Made); });
+        FTables.push_back(std::move(Table));
         return Made;
     } catch (const std::bad_alloc&) {
         return nullptr;

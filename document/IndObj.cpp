@@ -322,7 +322,8 @@ void TPDFIndObj::Decode() {
             FLength = static_cast<int64_t>(FParent->Source().size()) - at;
             // The file's own offsets are wrong: an update appended to it
             // would inherit them, so saving writes the file anew.
-            FParent->FRepaired = true;
+            FParent->NoteRepair("object read where a scan found it, not at the table's offset",
+                                ekDamagedData, FObjNum, at);
             DecodeByPosition();
         }
     }

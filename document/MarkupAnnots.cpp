@@ -8,6 +8,7 @@
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
 #include "document/StampHook.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -197,11 +198,9 @@ bool TPDFPageTree::AddStampAnnotationFromImage(double X, double Y, double Width,
     In.SetPosition(0);
     const TNewIndObjEvent Saved = FStructure->OnNewIndObj;
     bool Made = false;
-    try {
+    {
+        TOnUnwind restore([&] { FStructure->OnNewIndObj = Saved; });
         Made = Image->NewImageFromStream(In, ImageOptions);
-    } catch (...) {
-        FStructure->OnNewIndObj = Saved;
-        throw;
     }
     FStructure->OnNewIndObj = Saved;
     TPDFIndRef* Ref = Image->IndRef();

@@ -303,7 +303,8 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         TPDFObject* v = nullptr;
         try {
             v = Next->FIndObjList[i]->GetObj();
-        } catch (...) {
+        } catch (const EVelmoError& E) {
+            Next->FDiagnostics.Add(E, "object not read for merging");
             v = nullptr;
         }
         if (v) work.push_back(v);
@@ -391,7 +392,9 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
         TPDFObject* v = nullptr;
         try {
             v = io->GetObj();
-        } catch (...) {
+        } catch (const EVelmoError& E) {
+            // The copy holds a null in its place.
+            FDiagnostics.Add(E, "object of a merged file not read; a null takes its place");
             v = nullptr;
         }
         TPDFObject* c = v ? copy(v) : FStructure->NewNull();

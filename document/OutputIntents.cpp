@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "resources/Resources.h"
+#include <string>
 
 namespace velmo {
 
@@ -51,8 +52,9 @@ std::string TPDFDocument::GetResourceList() {
                 List += E.Key->Name();
                 List += "\r\n";
             }
-        } catch (...) {
+        } catch (const EVelmoError& E) {
             // a page that cannot be read adds nothing more
+            FDiagnostics.Add(E, "resources of page " + std::to_string(P) + " not read");
         }
     }
     return List;

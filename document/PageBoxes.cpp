@@ -248,11 +248,8 @@ bool TPDFDocument::RotatePage(int32_t PageRotation) {
     if (PageRotation % 90 != 0 || !FPageTree) return false;
     TPDFDictionary* page = FPageTree->GetPage(FPageTree->Page());
     if (!page) return false;
-    try {
-        page->PurgeKey("Rotate");
-        page->Add("Rotate", FStructure->NewNumeric(PageRotation));
-    } catch (...) {
-    }
+    page->PurgeKey("Rotate");
+    page->Add("Rotate", FStructure->NewNumeric(PageRotation));
     return true;
 }
 

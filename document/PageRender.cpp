@@ -127,10 +127,8 @@ bool WritePage(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Target
     try {
         WritePageData(R, Options, DPI, Target, W);
         return true;
-    } catch (const std::exception& E) {
+    } catch (const EVelmoError& E) {
         Reason = E.what();
-    } catch (...) {
-        Reason = "unknown error";
     }
     return false;
 }
@@ -155,7 +153,7 @@ void FillInitialClip(TPDFRendererBase& R, std::string_view Clip) {
         if (!T.empty() && T.front() == '+') T.remove_prefix(1);
         auto [P, Ec] = std::from_chars(T.data(), T.data() + T.size(), V);
         if (T.empty() || Ec != std::errc() || P != T.data() + T.size())
-            throw std::invalid_argument("'" + std::string(S) + "' is not a valid integer value");
+            throw EConvertError("'" + std::string(S) + "' is not a valid integer value");
         return V;
     };
     for (size_t G = 0; G + 3 < Items.size(); G += 4)

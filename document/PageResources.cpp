@@ -9,6 +9,7 @@
 #include "document/ImageBase.h"
 #include "document/PageTree.h"
 #include "document/PatternBase.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -395,7 +396,8 @@ void TPDFPageTree::RemoveUnsharedResources(int32_t StartPage, int32_t Count) {
     for (TPDFStream* s : candidates) {
         try {
             s->SetTo("123", false);
-        } catch (...) {
+        } catch (const EVelmoError&) {
+            // A stream that cannot be replaced keeps its data.
         }
     }
 }

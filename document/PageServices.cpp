@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "core/Diagnostics.h"
+#include "core/Structure.h"
 
 #include "document/PageTree.h"
 
@@ -23,6 +29,25 @@ void TPDFPainterBase::Clear() {
 }
 
 void TPDFRendererBase::Render() { FErrorDesc = "No renderer installed"; }
+
+TPDFDiagnostics* TPDFRendererBase::Diagnostics() const {
+    TPDFStructure* Owner = FPageDict ? FPageDict->Owner() : nullptr;
+    return Owner ? Owner->Diagnostics : nullptr;
+}
+
+void TPDFRendererBase::NoteRenderProblem(std::string Text, TVPLErrorKind Code, int32_t ObjNum) {
+    if (FErrorDesc.empty()) FErrorDesc = Text;
+    NoteDiagnostic(Diagnostics(), Code, std::move(Text), ObjNum);
+}
+
+void TPDFRendererBase::NoteRenderProblem(const std::exception& E, std::string Text) {
+    if (FErrorDesc.empty()) FErrorDesc = Text;
+    if (TPDFDiagnostics* List = Diagnostics()) {
+        const auto* Own = dynamic_cast<const EVelmoError*>(&E);
+        List->Add(Own ? Own->Kind() : ekInternal, std::move(Text), Own ? Own->ObjectNumber() : 0,
+                  Own ? Own->Offset() : -1);
+    }
+}
 
 void TPDFRendererBase::SetCairoTarget(std::u16string_view CairoFileName, HDC Target, bool ErasePage,
                                       int32_t OffsetX, int32_t OffsetY) {

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/Diagnostics.h"
 #include "core/Objects.h"
 #include "document/OptionalContent.h"
 #include "platform/files/Stream.h"
@@ -386,6 +388,14 @@ public:
     // ---- Read after Render ----
     TBitmap FBitmap;         // 24 bits per pixel; the bitmap destinations' page
     std::string FErrorDesc;  // empty after a clean render
+
+    // A problem the page's content met and passed over: the first becomes
+    // the error text, and every one goes to the document's diagnostics list.
+    void NoteRenderProblem(std::string Text, TVPLErrorKind Code = ekDamagedData, int32_t ObjNum = 0);
+    // The same for a caught exception; its kind and object are recorded.
+    void NoteRenderProblem(const std::exception& E, std::string Text);
+    // The document's diagnostics list (nil without a page).
+    TPDFDiagnostics* Diagnostics() const;
 
     // Draws FPageDict into FDestination at FDPI. Never raises for page
     // content: what goes wrong is described in FErrorDesc.

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "document/Document.h"
+#include <string>
 
 namespace velmo {
 
@@ -192,8 +193,8 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary* APages, std::vector<std::unique_ptr<T
                            std::vector<std::unique_ptr<TObject>>* AImageLists,
                            std::vector<std::unique_ptr<TObject>>* ATextLists,
                            std::vector<TObject*>* AIncludedFonts, bool DeferFirstLayer,
-                           const TPDFEngineServices* AServices)
-    : FServices(AServices),
+                           const TPDFEngineServices& AServices)
+    : FServices(&AServices),
       FImages(AImages),
       FImageLists(AImageLists),
       FTextLists(ATextLists),
@@ -579,7 +580,9 @@ TPDFIndRef* TPDFPageTree::CreatePageRef(int32_t PageNum) {
     TPDFDictionary* d = nullptr;
     try {
         d = GetPage(PageNum);
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        NoteDiagnostic(FStructure ? FStructure->Diagnostics : nullptr, E,
+                       "page " + std::to_string(PageNum) + " not read");
         d = nullptr;
     }
     if (!d || !FStructure) return nullptr;

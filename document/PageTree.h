@@ -37,8 +37,8 @@ public:
     TPDFPageTree(TPDFDictionary* APages, std::vector<std::unique_ptr<TObject>>* AImages,
                  std::vector<std::unique_ptr<TObject>>* AImageLists,
                  std::vector<std::unique_ptr<TObject>>* ATextLists,
-                 std::vector<TObject*>* AIncludedFonts, bool DeferFirstLayer = false,
-                 const TPDFEngineServices* AServices = nullptr);
+                 std::vector<TObject*>* AIncludedFonts, bool DeferFirstLayer,
+                 const TPDFEngineServices& AServices);
     ~TPDFPageTree() override;
     TPDFPageTree(const TPDFPageTree&) = delete;
     TPDFPageTree& operator=(const TPDFPageTree&) = delete;
@@ -52,7 +52,7 @@ public:
     TPDFArray* FPagePointerArray = nullptr;
     int32_t FLayer = 0;
     TPDFStructure* FStructure = nullptr;
-    // The services of the document (not owned; nil: the base classes serve).
+    // The services of the document (not owned).
     const TPDFEngineServices* FServices = nullptr;
     TPDFDictionary* FPagesDict = nullptr;
     int32_t FPage = 0;

@@ -13,6 +13,7 @@
 #include "document/Security.h"
 #include "platform/files/Stream.h"
 #include "platform/files/FileStream.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -96,7 +97,7 @@ bool TPDFDocument::SaveToStream(TStream& Stream, bool AppendMode) {
         }
         // A classic table holds a row for every number up to the highest:
         // numbers beyond the format's limit would make it gigabytes long.
-        if (n > kMaxSavedObjNum) throw std::length_error("object number too high");
+        if (n > kMaxSavedObjNum) throw EVelmoError("object number too high", ekLimit);
         // Rows for 0 and every number an object carries, sorted by number.
         // Short runs of unused numbers between them are kept as free rows, as
         // a one-piece table has them; a long run is left out of the table
@@ -250,7 +251,8 @@ bool TPDFDocument::SaveToStream(TStream& Stream, bool AppendMode) {
         if (out.back() != '\n') out += '\n';
         out += "startxref\n" + std::to_string(xrefPos) + "\n%%EOF\n";
         Stream.WriteBuffer(out);
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        FDiagnostics.Add(E, "file not saved");
         ok = false;
     }
     const int64_t size = Stream.Size();
@@ -269,7 +271,8 @@ bool TPDFDocument::SaveToFile(const std::u16string& FileName) {
             if (!ok) throw EWriteError("Error");
         });
         return ok;
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        FDiagnostics.Add(E, "file not saved");
         return false;
     }
 }
@@ -293,11 +296,13 @@ bool TPDFDocument::AppendToFile(const std::u16string& FileName) {
             // The old file stays whole: the partial update is cut off again.
             try {
                 fs->SetSize(oldSize);
-            } catch (...) {
+            } catch (const EStreamError& E) {
+                FDiagnostics.Add(E, "partial update not cut off");
             }
         }
         return ok;
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        FDiagnostics.Add(E, "update not appended");
         return false;
     }
 }
@@ -319,7 +324,8 @@ std::string TPDFDocument::AppendToString(int32_t AppendMode, const std::string& 
         if (!SaveToStream(ms, true)) return {};
         if (AppendMode == 1) return ms.Bytes().substr(FSource.size());
         return ms.Bytes();
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        FDiagnostics.Add(E, "update not made");
         return {};
     }
 }

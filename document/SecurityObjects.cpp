@@ -10,6 +10,7 @@
 #include "core/Structure.h"
 #include "document/Security.h"
 #include "document/SecurityCrypto.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -446,8 +447,9 @@ void TPDFSecurityHandler::DecryptAllObjects() {
         if (O.Compact || !O.Fetch) return;
         try {
             O.Fetch();
-        } catch (...) {
-            // One damaged object does not stop the walk.
+        } catch (const EVelmoError&) {
+            // One damaged object does not stop the walk; it stays as the
+            // file holds it.
         }
     });
     FHost->SecurityForEachObject([](TPDFSecuredObject& O) {
@@ -462,7 +464,8 @@ void TPDFSecurityHandler::EncryptAllObjects() {
             if (O.Decrypted && !*O.Decrypted && O.Fetch) {
                 if (TPDFObject* Value = O.Fetch()) EncryptObject(O.ObjNum, O.GenNum, Value);
             }
-        } catch (...) {
+        } catch (const EVelmoError&) {
+            // Nor does it stop this one.
         }
     });
 }

@@ -11,6 +11,7 @@
 #include "core/Structure.h"
 #include "document/ByteScan.h"
 #include "document/ByteSource.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -328,7 +329,7 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(int64_t Position) {
             if (OnXRefItem) {
                 try {
                     OnXRefItem(static_cast<int>(j), off, gen, type);
-                } catch (...) {
+                } catch (const EVelmoError&) {
                     s.Fatal = true;
                     return s;
                 }

@@ -13,6 +13,7 @@
 #include "fonts/CJKFonts.h"
 #include "platform/files/WideFile.h"
 #include "platform/text/AnsiCodePage.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -226,11 +227,11 @@ TPDFDictionary* TPDFFont::Descriptor() const {
 std::string TPDFFont::ReadStream(TPDFStream* S, TPDFIndRef* Ref) const {
     if (Ref && OnDecrypt) OnDecrypt(S, Ref);
     std::string Data;
-    try {
+    {
+        TOnUnwind reencrypt([&] {
+            if (Ref && OnEncrypt) OnEncrypt(S, Ref);
+        });
         Data = OnFindObject ? S->GetDecodedStreamWithLookup(OnFindObject) : S->GetDecodedStream();
-    } catch (...) {
-        if (Ref && OnEncrypt) OnEncrypt(S, Ref);
-        throw;
     }
     if (Ref && OnEncrypt) OnEncrypt(S, Ref);
     return Data;
@@ -601,7 +602,9 @@ void TPDFFont::PopulateFromIndRef(TPDFIndRef* IndRef) {
     // what was read before.
     try {
         ReadFontDictionary(IndRef);
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        NoteDiagnostic(FFontDict && FFontDict->Owner() ? FFontDict->Owner()->Diagnostics : nullptr,
+                       E, "font dictionary read in part");
     }
 }
 
@@ -624,7 +627,9 @@ void TPDFFont::ReadFontDictionary(TPDFIndRef* IndRef) {
                 const std::string Text = ReadStream(Stream, ObjAs<TPDFIndRef>(TU));
                 TKorbexPDFLibraryCMapParser Parser;
                 if (auto Parsed = Parser.ParseCMap(Text)) FEncodingCMap = std::move(Parsed);
-            } catch (...) {
+            } catch (const EVelmoError& E) {
+                NoteDiagnostic(Dict->Owner() ? Dict->Owner()->Diagnostics : nullptr, E,
+                               "ToUnicode map not read");
             }
         }
         if (auto* Desc = ObjAs<TPDFArray>(Value(Dict, "DescendantFonts"));
@@ -803,7 +808,7 @@ bool TPDFFont::SaveToFile(const std::u16string& FileName) {
         try {
             TVelmoPDFWideFileStream Out(Temp, fmCreate);
             Out.WriteBuffer(Data);
-        } catch (...) {
+        } catch (const EStreamError&) {
             DeleteFileWide(Temp);
             return false;
         }
@@ -813,7 +818,7 @@ bool TPDFFont::SaveToFile(const std::u16string& FileName) {
             return false;
         }
         return true;
-    } catch (...) {
+    } catch (const EVelmoError&) {
         return false;
     }
 }

@@ -21,6 +21,7 @@
 #include "fonts/TrueTypeRasterizer.h"
 #include "fonts/Type1Decoder.h"
 #include "fonts/Type3Rasterizer.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -182,12 +183,12 @@ struct TAnalysis {
     std::string ReadStream(TPDFStream* S, TPDFIndRef* Ref, bool WithLookup = false) const {
         if (Ref && C.FOnDecrypt) C.FOnDecrypt(S, Ref);
         std::string Data;
-        try {
+        {
+            TOnUnwind reencrypt([&] {
+                if (Ref && C.FOnEncrypt) C.FOnEncrypt(S, Ref);
+            });
             Data = WithLookup && C.FOnFindObject ? S->GetDecodedStreamWithLookup(C.FOnFindObject)
                                                  : S->GetDecodedStream();
-        } catch (...) {
-            if (Ref && C.FOnEncrypt) C.FOnEncrypt(S, Ref);
-            throw;
         }
         if (Ref && C.FOnEncrypt) C.FOnEncrypt(S, Ref);
         return Data;

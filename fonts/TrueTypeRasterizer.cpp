@@ -6,6 +6,7 @@
 
 #include "core/FontConst.h"
 #include "fonts/OutlineSink.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -296,11 +297,9 @@ const TPDFGenericShape* TPDFTrueTypeRasterizer2::GlyphShape(int32_t Index) {
     outlinesink::TShapeSink Sink{FBuildTypes, FBuildPoints};
     WalkGlyph(Index, Sink);
     TPDFGenericShape& Shape = FShapeStore.emplace_back();
-    try {
+    {
+        TOnUnwind drop([&] { FShapeStore.pop_back(); });
         Shape.AppendCommands(FBuildTypes, FBuildPoints);
-    } catch (...) {
-        FShapeStore.pop_back();
-        throw;
     }
     FCharShapes[I] = &Shape;
     return FCharShapes[I];

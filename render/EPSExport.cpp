@@ -10,6 +10,7 @@
 #include "core/StringHelpers.h"
 #include "platform/gdi/Bitmap.h"
 #include "render/Dither.h"
+#include "velmopdf/Stream.h"
 
 namespace velmo {
 
@@ -185,10 +186,10 @@ void TPDFEPSExport::SaveToStream(TStream& Target) const {
 
 void TPDFEPSExport::SaveToFile(const std::string& FileName) const {
     std::ofstream F(FileName, std::ios::binary | std::ios::trunc);
-    if (!F) throw std::runtime_error("cannot create " + FileName);
+    if (!F) throw EFCreateError("cannot create " + FileName);
     const std::string S = Text();
     F.write(S.data(), std::streamsize(S.size()));
-    if (!F) throw std::runtime_error("cannot write " + FileName);
+    if (!F) throw EWriteError("cannot write " + FileName);
 }
 
 // ---- Generic canvas ----

@@ -20,6 +20,8 @@
 #include "platform/gdi/LcmsLibrary.h"
 #include "render/ColorSpaces.h"
 #include "render/Picasso.h"
+#include "platform/gdi/Graphics.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -575,11 +577,11 @@ std::string TPDFImageDecoder::ReadColorSpaceObject(TPDFObject* O, bool AsBase) {
                 auto* Ref = ObjAs<TPDFIndRef>(A->GetItem(1));
                 if (Ref && FOnDecrypt) FOnDecrypt(S, Ref);
                 std::string Profile;
-                try {
+                {
+                    TOnUnwind reencrypt([&] {
+                        if (Ref && FOnEncrypt) FOnEncrypt(S, Ref);
+                    });
                     Profile = S->GetDecodedStreamWithLookup(FOnFindObject);
-                } catch (...) {
-                    if (Ref && FOnEncrypt) FOnEncrypt(S, Ref);
-                    throw;
                 }
                 if (Ref && FOnEncrypt) FOnEncrypt(S, Ref);
                 FICCProfile = FlateCompress(Profile);
@@ -1303,7 +1305,7 @@ void TPDFImageDecoder::DecodeDCT() {
         TPDFJPEGImage J;
         J.SetColorManager(FColorManager);
         J.LoadFromBytes(FImageData);
-        if (!FitsCap(J.Width(), J.Height())) throw std::runtime_error("JPEG too large");
+        if (!FitsCap(J.Width(), J.Height())) throw EOutOfResources("JPEG too large");
         if (Invert) J.InvertCMYK();
         // A plain picture drawn far smaller than its samples (a page scan
         // on a screen-resolution page) is decoded at a reduced scale that

@@ -72,7 +72,7 @@ void WriteEPSImage(TPDFRenderer& R, TPDFImageDecoder& Dec, const std::string& Na
 // takes it all the same.
 bool SkipForColorSpace(TPDFRenderer& R, TPDFImageDrawMode Use, const TPDFImageDecoder& Dec) {
     if (!Dec.InvalidColorSpace() || Use == idmList) return false;
-    if (R.FErrorDesc.empty()) R.FErrorDesc = "Image with an invalid colour space; skipped";
+    R.NoteRenderProblem("Image with an invalid colour space; skipped");
     return true;
 }
 

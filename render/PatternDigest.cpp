@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -85,7 +86,8 @@ void TVPLPattern::Populate(TPDFDictionary* Source, TPDFStream* Stream, TPDFIndRe
         std::string T;
         try {
             T = S->GetDecodedStream();
-        } catch (...) {
+        } catch (const EVelmoError&) {
+            // Undecodable data digests as none.
             T.clear();
         }
         if (Ref && FOnEncrypt) FOnEncrypt(S, Ref);

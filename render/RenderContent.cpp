@@ -4,6 +4,7 @@
 
 #include "render/ContentRun.h"
 #include "render/PageDevice.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -21,10 +22,10 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
     // interpreted already, or one nested too deeply, is skipped.
     const void* Key = Source;
     if (!FNesting->Enter(Key)) {
-        if (FErrorDesc.empty())
-            FErrorDesc = FNesting->Depth() >= TPDFRenderNesting::MaxDepth
-                             ? "Content nested too deeply; skipped"
-                             : "Content refers to itself; skipped";
+        if (FNesting->Depth() >= TPDFRenderNesting::MaxDepth)
+            NoteRenderProblem("Content nested too deeply; skipped", ekLimit);
+        else
+            NoteRenderProblem("Content refers to itself; skipped");
         return;
     }
     struct TLeave {
@@ -56,11 +57,11 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
     auto Decode = [&](TPDFStream* S, TPDFIndRef* Ref) {
         if (OnDecrypt) OnDecrypt(S, Ref);
         std::string T;
-        try {
+        {
+            TOnUnwind reencrypt([&] {
+                if (OnEncrypt) OnEncrypt(S, Ref);
+            });
             T = S->GetDecodedStream();
-        } catch (...) {
-            if (OnEncrypt) OnEncrypt(S, Ref);
-            throw;
         }
         if (OnEncrypt) OnEncrypt(S, Ref);
         return T;
@@ -91,7 +92,7 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
             Run.Content = Str->FValue;
         }
     } catch (const std::exception& E) {
-        if (FErrorDesc.empty()) FErrorDesc = std::string("Rendering exception: ") + E.what();
+        NoteRenderProblem(E, std::string("Rendering exception: ") + E.what());
         return;
     }
     Run.Text = Run.Content;
@@ -122,9 +123,8 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
         } catch (const std::exception& E) {
             // The page's first error is kept: a later nested content does
             // not wipe it.
-            if (FErrorDesc.empty())
-                FErrorDesc = std::string("Rendering exception: ") + E.what() +
-                             "\r\nToken position " + std::to_string(Run.Pos + 1);
+            NoteRenderProblem(E, std::string("Rendering exception: ") + E.what() +
+                                     "\r\nToken position " + std::to_string(Run.Pos + 1));
         }
     }
     // Soft masks end with the content that set them.
@@ -152,7 +152,7 @@ void TPDFRenderer::DrawAnnotationsGuarded(TContentRun& Run, bool Before) {
     try {
         DrawAnnotations(Run, Before);
     } catch (const std::exception& E) {
-        if (FErrorDesc.empty()) FErrorDesc = std::string("Rendering exception: ") + E.what();
+        NoteRenderProblem(E, std::string("Rendering exception: ") + E.what());
     }
 }
 

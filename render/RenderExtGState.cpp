@@ -3,10 +3,10 @@
 // its groups, by the default and cairo models through layers, and on
 // destinations that cannot composite as images of the masked areas.
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <string>
 
+#include "render/RenderServices.h"
 #include "render/BlendModes.h"
 #include "render/ContentRun.h"
 #include "render/PageDevice.h"
@@ -108,14 +108,6 @@ void TPDFRenderer::SetExtGState(TContentRun& Run, std::string_view Name) {
 }  // namespace velmo
 
 namespace velmo {
-
-namespace {
-
-std::atomic<bool> GWholePageSoftMasks{false};
-
-}  // namespace
-
-void TPDFRenderer::WholePageSoftMasks(bool On) { GWholePageSoftMasks = On; }
 
 void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     // The default model on a bitmap and the cairo model draw through layers.
@@ -219,13 +211,14 @@ void TPDFRenderer::ApplySoftMask(TContentRun& Run, TPDFDictionary* MaskDict) {
     // box in device pixels on the default model's bitmap).
     RECT ClipBox = Page;
     double CX0 = 0, CY0 = 0, CX1 = 0, CY1 = 0;
-    if (!GWholePageSoftMasks && Picasso->Device().ComposesLayersOnBitmap() &&
+    const bool WholePage = FRenderServices && FRenderServices->WholePageSoftMasks;
+    if (!WholePage && Picasso->Device().ComposesLayersOnBitmap() &&
         Picasso->VisibleClipBounds(CX0, CY0, CX1, CY1))
         ClipBox = PixelBox(CX0, CY0, CX1, CY1);
     // The group draws nothing outside its box: there the mask is what the
     // backdrop alone gives, the same for every pixel.
     RECT GroupBox = Page;
-    if (!GWholePageSoftMasks && HasBox) {
+    if (!WholePage && HasBox) {
         double X0 = INFINITY, Y0 = INFINITY, X1 = -INFINITY, Y1 = -INFINITY;
         bool Finite = true;
         for (const TPDFDoublePoint& P : {TPDFDoublePoint{Box[0], Box[1]},

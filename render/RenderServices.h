@@ -24,6 +24,10 @@ struct TPDFRenderServices {
     TPDFTextFunnelFactory NewTextFunnel;
     // Empty: stamps without an appearance draw nothing.
     TStampPictureSource StampPicture;
+    // The default model computes a soft mask only over the device box where
+    // it can matter; true computes it over the whole page (the two give the
+    // same pixels, which a test compares).
+    bool WholePageSoftMasks = false;
 };
 
 // A new funnel from the factory of Services (which may be nil); the base

@@ -11,6 +11,7 @@
 #include "document/PatternBase.h"
 #include "fonts/FontCollection.h"
 #include "platform/gdi/CairoLibrary.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "platform/gdi/DC.h"
 #include "platform/metafile/MetafileReader.h"
 #include "platform/metafile/MetafileRecorder.h"
@@ -21,6 +22,7 @@
 #include "render/ImageList.h"
 #include "render/MetafilePattern.h"
 #include "render/PageTIFFWriters.h"
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -345,6 +347,7 @@ void TPDFRenderer::FailDevice(const std::string& Reason) {
     FBitmap.Canvas().FillRect(R);
     FMaxX = FMaxY = 1;
     FErrorDesc = Reason;
+    NoteDiagnostic(Diagnostics(), ekLimit, Reason);
 }
 
 // ---------------------------------------------------------------------------
@@ -428,6 +431,11 @@ void TPDFRenderer::Render() {
     Page.Rotation = Rot;
     // Devices of pixels draw through cairo, which the first such page opens:
     // without it the page fails at once, as with a missing renderer library.
+    // Every device's regions and blits go through pixman.
+    if (PixmanApi() == nullptr) {
+        FailDevice("The drawing library (libpixman-1.so.0) cannot be loaded");
+        return;
+    }
     if (!Device.ReadsUserSpace() && CairoApi() == nullptr) {
         FailDevice("The drawing library (libcairo.so.2) cannot be loaded");
         return;
@@ -444,12 +452,12 @@ void TPDFRenderer::Render() {
         Picasso = std::make_unique<TPDFPicasso>();
         FPicassoDevice.reset();
         StartMatrix = CanvasMat;
-        try {
+        {
+            TOnUnwind dropDevice([&] {
+                FPicassoDevice.reset();
+                Picasso.reset();
+            });
             RenderContent(FPageDict, {}, nullptr);
-        } catch (...) {
-            FPicassoDevice.reset();
-            Picasso.reset();
-            throw;
         }
         FPicassoDevice.reset();
         Picasso.reset();

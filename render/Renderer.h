@@ -207,10 +207,10 @@ private:
 
 class TPDFRenderer : public TPDFRendererBase {
 public:
-    // Services lends the forms library's funnel and stamp pictures (nil:
-    // none); the renderers this one makes share them.
-    explicit TPDFRenderer(TPDFFontCollectionBase* FontCollection,
-                          std::shared_ptr<const TPDFRenderServices> Services = nullptr);
+    // Services lends the forms library's funnel and stamp pictures; the
+    // renderers this one makes share them.
+    TPDFRenderer(TPDFFontCollectionBase* FontCollection,
+                 std::shared_ptr<const TPDFRenderServices> Services);
     ~TPDFRenderer() override;
     const TPDFRenderServices* RenderServices() const { return FRenderServices.get(); }
     TPDFRenderer(const TPDFRenderer&) = delete;
@@ -431,10 +431,8 @@ public:
     // device-size coverage raster, and drawing after it put on a layer
     // that is laid onto the page through the mask when the mask ends.
     // The mask is computed and laid on only over the device box where it
-    // can matter; WholePageSoftMasks(true) computes it over the whole page
-    // instead (the two give the same pixels; tests compare them).
+    // can matter, unless the services ask for the whole page.
     void ApplySoftMask(TContentRun& Run, TPDFDictionary* Mask);
-    static void WholePageSoftMasks(bool On);
     // Draws the group G under Mat (clipped to Box when given) onto a
     // device-size bitmap cleared to Background by a second renderer under
     // this one's guard; false when no bitmap was made. Extent: only the

@@ -5,13 +5,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 // Raised when a resource that must exist is absent.
-class EResNotFound : public std::runtime_error {
+class EResNotFound : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EResNotFound(const std::string& Message) : EVelmoError(Message, ekInternal) {}
 };
 
 namespace Resources {

@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include "platform/files/Stream.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
-class ElzhException : public std::runtime_error {
+class ElzhException : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ElzhException(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 
 // Byte callbacks of the codec: move up to NBytes bytes and report how many

@@ -8,13 +8,14 @@
 
 #include "platform/files/Stream.h"
 #include "platform/ui/components/Classes.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 // Raised by the store: a name already in use.
-class ESkinStoreError : public std::runtime_error {
+class ESkinStoreError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ESkinStoreError(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 
 class TSkinCollection;

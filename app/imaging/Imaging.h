@@ -18,13 +18,14 @@
 #include <string_view>
 
 #include "platform/gdi/Bitmap.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
 // An image that cannot be read, scaled or written.
-class EImagingError : public std::runtime_error {
+class EImagingError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EImagingError(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 
 // A JPEG file whose markers do not make a whole image (cut short, or its

@@ -11,14 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include "velmopdf/Errors.h"
+
 namespace velmo {
 
 enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
 // Base of the stream errors.
-class EStreamError : public std::runtime_error {
+class EStreamError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EStreamError(const std::string& Message) : EVelmoError(Message, ekFileAccess) {}
 };
 class EReadError : public EStreamError {
 public:
@@ -34,9 +36,9 @@ public:
     using EStreamError::EStreamError;
 };
 // The operating system refused a call; Code is its error number.
-class EOSError : public std::runtime_error {
+class EOSError : public EVelmoError {
 public:
-    EOSError(int code, const std::string& message) : std::runtime_error(message), Code(code) {}
+    EOSError(int code, const std::string& message) : EVelmoError(message, ekFileAccess), Code(code) {}
     int Code;
 };
 

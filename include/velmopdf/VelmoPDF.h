@@ -10,8 +10,9 @@
 // reads and clears it (the codes are listed in the README, "Using the
 // library"). No exception leaves the class: a method that cannot go on
 // gives its failure value (0, 0.0, empty, null) with code 903 for a file
-// it names that cannot be opened or made, 902 for want of memory, and 901
-// for anything else.
+// or stream that cannot be opened, made, read or written, 902 for want of
+// memory (or a size beyond what the engine will hold), and 901 for anything
+// else (a run-time library that cannot be loaded among them).
 //
 // Text, file names and passwords are UTF-16 (std::u16string); byte strings
 // (PDF source, file contents) are std::string. One object is used by one

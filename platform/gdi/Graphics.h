@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include "velmopdf/Errors.h"
 
 namespace velmo {
 
@@ -86,14 +87,14 @@ struct POINT {
 };
 
 // Data that is no valid image of the expected kind.
-class EInvalidGraphic : public std::runtime_error {
+class EInvalidGraphic : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EInvalidGraphic(const std::string& Message) : EVelmoError(Message, ekDamagedData) {}
 };
 // An image too large to be held.
-class EOutOfResources : public std::runtime_error {
+class EOutOfResources : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EOutOfResources(const std::string& Message) : EVelmoError(Message, ekLimit) {}
 };
 
 }  // namespace velmo

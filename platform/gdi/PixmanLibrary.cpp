@@ -1,8 +1,5 @@
 #include "platform/gdi/PixmanLibrary.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "platform/modules/Modules.h"
 
 namespace velmo {
@@ -16,12 +13,7 @@ bool LoadPixmanApi(const std::u16string& Module, TPixmanApi& Api) {
 const TPixmanApi* PixmanApi() {
     static TPixmanApi Api;
     static const bool Loaded = LoadPixmanApi(u"libpixman-1.so.0", Api);
-    if (!Loaded) {
-        std::fputs("libpixman-1.so.0 could not be loaded, or lacks a function the engine uses\n",
-                   stderr);
-        std::abort();
-    }
-    return &Api;
+    return Loaded ? &Api : nullptr;
 }
 
 }  // namespace velmo

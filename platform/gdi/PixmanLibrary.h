@@ -14,8 +14,8 @@
 //
 // Without the library nothing that draws can work (every region and bitmap
 // operation of the device contexts goes through it, and cairo itself needs
-// it), so its first use then ends the process with a message, as the
-// loader would have refused to start a program linked with it.
+// it): the renderer checks PixmanApi() before a page and fails the page at
+// once; a call through the table then answers zero or does nothing.
 #pragma once
 
 #include <pixman.h>
@@ -67,8 +67,7 @@ struct TPixmanApi {
 bool LoadPixmanApi(const std::u16string& Module, TPixmanApi& Api);
 
 // The process's table, from libpixman-1.so.0, loaded by the first call (from
-// any thread). Without the library (or one of its functions) it writes why
-// to the standard error and ends the process.
+// any thread); nullptr without the library (or one of its functions).
 const TPixmanApi* PixmanApi();
 
 namespace vpixman {

@@ -17,6 +17,7 @@
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -24,13 +25,13 @@ namespace {
 using vpltest::PdfBuilder;
 
 std::unique_ptr<TPDFDocument> LoadPdf(const std::string& Bytes, const std::u16string& Password = u"") {
-    auto d = std::make_unique<TPDFDocument>();
+    auto d = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     EXPECT_EQ(d->LoadFromString(Bytes, Password), lrOkay);
     return d;
 }
 
 std::unique_ptr<TPDFDocument> BlankDoc() {
-    auto d = std::make_unique<TPDFDocument>();
+    auto d = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     d->CreateBlank();
     return d;
 }
@@ -91,7 +92,7 @@ std::string Flat(TPDFObject* O) { return O ? vpltest::FlatText(O->Output()) : "(
 std::unique_ptr<TPDFDocument> Reloaded(TPDFDocument& D, const std::u16string& Password = u"") {
     const std::string saved = D.SaveToString();
     EXPECT_FALSE(saved.empty());
-    auto again = std::make_unique<TPDFDocument>();
+    auto again = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     EXPECT_EQ(again->LoadFromString(saved, Password), lrOkay);
     return again;
 }

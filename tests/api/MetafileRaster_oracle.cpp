@@ -173,7 +173,7 @@ std::string FilterOf(TObject* O) {
 
 TEST(oracle, metafile_raster_general_options) {
     TVelmoPDF Lib;  // the content writer's and the renderer's services
-    TPDFDocument Doc(vpltest::EngineServices());
+    TPDFDocument Doc{*vpltest::EngineServices()};
     Doc.CreateBlank();
     const std::string Emf = PictureEmf();
     TBitmap Replay;

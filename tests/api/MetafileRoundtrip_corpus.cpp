@@ -72,7 +72,7 @@ vpltest::mf::TMetafilePage OriginalPageSize(TPDFDocument& Doc) {
 // saved file is damaged; the report lists "<ext>:<outcome>" words and
 // reasons, one line a format.
 int RoundTrip(const fs::path& File, const fs::path& Dir, std::string& Report) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay || Doc.PageCount() < 1) {
         Report = "unloadable";
         return 0;

@@ -133,7 +133,7 @@ TEST(oracle, standard_fonts) {
     }
 
     // Read back, the file's fonts are the standard ones with our widths.
-    TPDFDocument Again{vpltest::EngineServices()};
+    TPDFDocument Again{*vpltest::EngineServices()};
     ASSERT_EQ(Again.LoadFromFile(File.u16string(), u""), lrOkay);
     Again.FindFonts();
     int Standard = 0;

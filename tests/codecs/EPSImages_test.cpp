@@ -13,6 +13,7 @@
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
 #include "render/Renderer.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -37,7 +38,7 @@ struct TEPSPage {
     std::string Render() {
         TPDFFontCollection Fonts;
         Fonts.FType3InlineImageParser = ParseType3InlineImage;
-        TPDFRenderer R(&Fonts);
+        TPDFRenderer R(&Fonts, vpltest::RenderServices());
         R.SetPageDict(Page);
         R.OnFindObject = [this](TPDFIndRef* Ref) -> TPDFObject* {
             auto It = Objects.find(Ref->ObjNum);

@@ -136,7 +136,7 @@ TEST(ImageDraw, PagesShowTheirImages) {
 // the 102nd image arrives, and a cached stencil takes each draw's fill colour.
 TEST(ImageDraw, ImageCache) {
     velmo::TPDFStructure S;
-    velmo::TPDFRenderer R(nullptr);
+    velmo::TPDFRenderer R(nullptr, vpltest::RenderServices());
     velmo::TPDFPicasso P;
     std::vector<std::unique_ptr<velmo::TPDFStream>> Streams;
     std::vector<std::unique_ptr<velmo::TPDFIndRef>> Refs;
@@ -221,7 +221,7 @@ TEST(ImageDraw, ImageListOfAPage) {
                  ImageObject("/Width 1 /Height 1 /ColorSpace [/Indexed /DeviceRGB 0 <FF0000>] "
                              "/BitsPerComponent 8",
                              std::string(1, '\0'))}));
-    velmo::TPDFDocument Doc{vpltest::EngineServices()};
+    velmo::TPDFDocument Doc{*vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile((Dir / "p.pdf").u16string(), u""), velmo::lrOkay);
     velmo::TPDFPageTree* Tree = Doc.PageTree();
     Tree->SetPage(1);
@@ -278,7 +278,7 @@ TEST(ImageDraw, ImageListOfAPage) {
 // list: the cached drawing decoder is not the listing one.
 TEST(ImageDraw, CachedDecodersAreKeptPerDecodeMode) {
     velmo::TPDFStructure S;
-    velmo::TPDFRenderer R(nullptr);
+    velmo::TPDFRenderer R(nullptr, vpltest::RenderServices());
     velmo::TPDFPicasso P;
     velmo::TPDFImageList List;
     R.FImageList = &List;
@@ -407,7 +407,7 @@ TEST(ImageDraw, PicturesDrawnSmallKeepAReducedRaster) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         velmo::TPDFStructure S;
-        velmo::TPDFRenderer R(nullptr);
+        velmo::TPDFRenderer R(nullptr, vpltest::RenderServices());
         velmo::TPDFPicasso P;
         auto* D =
             velmo::ObjAs<velmo::TPDFDictionary>(S.Decode("<< /Subtype /Image " + C.Dict + " >>"));
@@ -429,7 +429,7 @@ TEST(ImageDraw, PicturesDrawnSmallKeepAReducedRaster) {
     // A reduced JPEG drawn larger later is decoded again at the size the
     // new draw needs; the cache keeps one entry for the object.
     velmo::TPDFStructure S;
-    velmo::TPDFRenderer R(nullptr);
+    velmo::TPDFRenderer R(nullptr, vpltest::RenderServices());
     velmo::TPDFPicasso P;
     auto* D = velmo::ObjAs<velmo::TPDFDictionary>(
         S.Decode("<< /Subtype /Image /Width 64 /Height 32 /ColorSpace /DeviceRGB "

@@ -784,7 +784,7 @@ TEST(ImageXObjectsOracle, PagesRenderAndListLikeThePeers) {
         vpltest::RunCommand({"pdfimages", "-j", "-p", File.string(), (Dir / "x").string()});
     ASSERT_EQ(Jpegs.exitCode, 0) << Jpegs.err;
 
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     TPDFPageTree* Tree = Doc.PageTree();
     int JpegItems = 0;
@@ -883,7 +883,7 @@ TEST(ImageXObjectsOracle, InlineImages) {
     }
 
     vpltest::TRenderCache Cache;
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     for (size_t I = 0; I < Cases.size(); ++I) {
         const TInline& C = Cases[I];

@@ -22,7 +22,7 @@ using namespace vpltest;
 namespace {
 
 struct TBlank {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     TBlank() {
         Doc.CreateBlank();
     }

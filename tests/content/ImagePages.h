@@ -24,7 +24,7 @@ struct TImagePages {
 
     TImagePages() {
         // The document makes its painter and images through these.
-        Doc = std::make_unique<velmo::TPDFDocument>(vpltest::EngineServices());
+        Doc = std::make_unique<velmo::TPDFDocument>(*vpltest::EngineServices());
         Doc->CreateBlank();
         const std::string now = velmo::NowAsPDFDate();
         Doc->SetRawInfo("CreationDate", now, velmo::smString);

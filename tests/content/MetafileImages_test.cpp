@@ -139,7 +139,7 @@ TEST(MetafileImages, PicturesWithoutASizeAreRefused) {
 }
 
 TEST(MetafileImages, WmfThroughTheDocumentsEmfEntry) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     Doc.CreateBlank();
     // 2 × 1 inches: 144 × 72 points.
     vpltest::TWmfBuilder W(0, 0, 2880, 1440, 1440);
@@ -177,7 +177,7 @@ TEST(MetafileImages, EmfPlusOnlyPicturesAreRasterised) {
     EXPECT_EQ(I.Image.FHeight, 30);
     EXPECT_EQ(I.Image.FHDPI, 96);
 
-    TPDFDocument Doc{Raster.Services.get()};
+    TPDFDocument Doc{*Raster.Services};
     Doc.CreateBlank();
     TStringStream In(Plus);
     TPDFImageBase* Img = Doc.NewEMFFromStream(In, 0, 0);

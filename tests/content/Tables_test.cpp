@@ -337,7 +337,7 @@ TEST(TableLayout, InsertRowsAndColumns) {
 // The document makes its tables through the factory the content writer
 // installs, and they draw on its current page.
 TEST(TableLayout, ThroughTheDocument) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     Doc.CreateBlank();
     auto* T = dynamic_cast<TPDFTable*>(Doc.CreateTable(2, 3));
     ASSERT_NE(T, nullptr);

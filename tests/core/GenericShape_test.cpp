@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GenericCanvas.h"
+#include "core/NumberLists.h"
 #include "core/XForm.h"
 #include "tests/core/CoreTestHelpers.h"
 
@@ -161,7 +162,7 @@ TEST(GenericShape, CommandsByPositionMatchTheReplay) {
             EXPECT_EQ(C.X1, Commands[K].X1) << K;
             ++K;
         }
-        EXPECT_THROW(Commands[700], std::out_of_range);
+        EXPECT_THROW(Commands[700], EListError);
     }
 }
 
@@ -193,8 +194,8 @@ TEST(GenericShape, BulkAppendsMatchAppendsOneByOne) {
     S.MoveTo(1, 1);
     const TPDFGenericShapeCommandType Line[] = {ctLine, ctClose};
     const TPDFDoublePoint Two[] = {{1, 2}, {3, 4}};
-    EXPECT_THROW(S.AppendCommands(Line, std::span(Two, 0)), std::invalid_argument);
-    EXPECT_THROW(S.AppendCommands(Line, Two), std::invalid_argument);
+    EXPECT_THROW(S.AppendCommands(Line, std::span(Two, 0)), EVelmoError);
+    EXPECT_THROW(S.AppendCommands(Line, Two), EVelmoError);
     EXPECT_EQ(S.CommandCount(), 1);
     EXPECT_EQ(S.PointCount(), 1u);
     S.AppendCommands(Line, std::span(Two, 1));

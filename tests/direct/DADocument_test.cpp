@@ -17,6 +17,7 @@
 #include "platform/files/Stream.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 using namespace velmo;
 
@@ -44,7 +45,7 @@ std::unique_ptr<Doc> OpenDoc(std::string Bytes, const std::u16string& Password =
     d->Reader = std::make_unique<TSmartPDFReader>(*d->Source);
     EXPECT_EQ(d->Reader->ErrorCode(), ecNone);
     d->Info = std::make_unique<TSmartPDFInfo>(*d->Reader, Password);
-    d->D = std::make_unique<TSmartPDFDocument>(*d->Reader);
+    d->D = std::make_unique<TSmartPDFDocument>(*d->Reader, vpltest::EngineServices());
     d->D->SetSmartInfo(d->Info.get());
     return d;
 }

@@ -747,7 +747,7 @@ TEST_F(AnnotationBuilders, NothingWithoutPageOrRegistration) {
         D->Structure()->OnNewIndObj = Saved;
         EXPECT_EQ(EntryText(D->PageTree()->ThisPage(), "Annots"), "(none)");
         EXPECT_EQ(D->ObjCount(), Objects);
-        TPDFDocument Empty(Services.get());
+        TPDFDocument Empty(*Services);
         Builders[B](Empty, *Empty.PageTree());
         EXPECT_EQ(Empty.ObjCount(), 0);
     }

@@ -18,6 +18,7 @@
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -43,7 +44,7 @@ struct TColorResDoc {
         return ObjAs<TPDFDictionary>(
             Doc.PageTree()->Resources()->FindValueByKeyName("ExtGState", true));
     }
-    TPDFDocument Doc;
+    TPDFDocument Doc{*vpltest::EngineServices()};
     TColorResRecordingPainter* Rec = nullptr;
 };
 
@@ -151,7 +152,7 @@ TEST(ColorResources, OverprintKeysAndBlendModeNames) {
 }
 
 TEST(ColorResources, GraphicsStateWithoutAContentWriterIsStillEnteredInThePage) {
-    TPDFDocument Doc;
+    TPDFDocument Doc{*vpltest::EngineServices()};
     Doc.CreateBlank();
     Doc.PageTree()->FPainter.reset();
     Doc.AddTransparency(20);

@@ -10,14 +10,15 @@
 #include <string>
 
 #include "document/Document.h"
+#include "tests/support/EngineServices.h"
 
 namespace vpltest {
 
-// The document loaded from Text with Services (nil: none); the load is
-// expected to succeed.
+// The document loaded from Text with Services (nil: the tests' full set);
+// the load is expected to succeed.
 inline std::unique_ptr<velmo::TPDFDocument> LoadText(
     const std::string& Text, const velmo::TPDFEngineServices* Services = nullptr) {
-    auto d = std::make_unique<velmo::TPDFDocument>(Services);
+    auto d = std::make_unique<velmo::TPDFDocument>(Services ? *Services : *EngineServices());
     EXPECT_EQ(d->LoadFromString(Text, u""), velmo::lrOkay);
     return d;
 }

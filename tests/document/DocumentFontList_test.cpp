@@ -78,7 +78,7 @@ std::string Entry(TPDFDictionary* D, std::string_view Key) {
 }
 
 TEST(DocumentFontList, NewFontsAreNamedAndKept) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     Doc.CreateBlank();
     TPDFFontBase* F = Doc.NewStdFont(sfTimesBold);
     ASSERT_NE(F, nullptr);
@@ -107,7 +107,7 @@ TEST(DocumentFontList, NewFontsAreNamedAndKept) {
 }
 
 TEST(DocumentFontList, StandardFontOfTheForm) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     Doc.CreateBlank();
     struct TCase {
         int32_t Id;
@@ -232,7 +232,7 @@ public:
 };
 
 TEST(DocumentFontList, HTMLFonts) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     Doc.CreateBlank();
     EXPECT_EQ(Doc.GetHTMLFont(0), nullptr);
     EXPECT_EQ(Doc.GetHTMLFont(5), nullptr);
@@ -261,7 +261,7 @@ TEST(DocumentFontList, HTMLFonts) {
     EXPECT_EQ(Rec->Tags[0], (TStringPair{"mytag", "b"}));
 
     // A new document gets the four Helvetica fonts when it has none.
-    TPDFDocument Fresh{vpltest::EngineServices()};
+    TPDFDocument Fresh{*vpltest::EngineServices()};
     Fresh.CreateBlank();
     Fresh.AddDefaultHTMLFonts();
     const char* Bases[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique",

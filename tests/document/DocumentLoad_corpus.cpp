@@ -16,6 +16,7 @@
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -121,7 +122,7 @@ QpdfView AskQpdf(const fs::path& file, const fs::path& streamDir) {
 }
 
 int LoadAndInspect(const fs::path& file, const fs::path& streamDir, bool deep, std::string& report) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     const TVPLLoadResult r = d.LoadFromFile(file.u16string(), u"");
     report += "result " + std::to_string(static_cast<int>(r)) + "\n";
     const int32_t count = d.PageCount();

@@ -7,6 +7,7 @@
 #include "tests/document/PdfBuilder.h"
 #include "tests/document/StreamKeywordCases.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -21,7 +22,7 @@ std::string ValueText(TPDFDocument& d, int num) {
 }
 
 TEST(DocumentLoad, MinimalFile) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
     EXPECT_EQ(d.Version(), "1.4");
     EXPECT_EQ(d.PageCount(), 1);
@@ -56,7 +57,7 @@ TEST(DocumentLoad, HeaderVariants) {
     for (const auto& c : cases) {
         PdfBuilder b = vpltest::MinimalBody(c.header);
         b.StartXRef(b.Table("/Root 1 0 R"));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         EXPECT_EQ(d.LoadFromString(b.data, u""), c.result) << c.name;
         if (c.result == lrOkay) {
             EXPECT_EQ(d.Version(), c.version) << c.name;
@@ -72,14 +73,14 @@ TEST(DocumentLoad, LeadingJunkBeforeHeader) {
     // Offsets counted from the header: the first attempt repairs or fails,
     // the retry on the cut source reads the table.
     const std::string pdf = std::string(500, 'J') + "\n" + vpltest::MinimalPdf();
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(pdf, u""), lrOkay);
     EXPECT_EQ(d.PageCount(), 1);
     EXPECT_EQ(d.PageTree()->GetPage(1)->IndObjNum(), 3);
 
     // Beyond the first 1024 bytes the header check itself needs the retry.
     const std::string far = std::string(3000, 'J') + "\n" + vpltest::MinimalPdf();
-    TPDFDocument d2;
+    TPDFDocument d2(*vpltest::EngineServices());
     ASSERT_EQ(d2.LoadFromString(far, u""), lrOkay);
     EXPECT_EQ(d2.PageCount(), 1);
 }
@@ -102,8 +103,8 @@ TEST(DocumentLoad, SharedBytesAreReadInPlaceAndHeldByEachDocument) {
         auto bytes = std::make_shared<const std::string>(c.pdf);
         const std::weak_ptr<const std::string> held = bytes;
         {
-            TPDFDocument a;
-            TPDFDocument b;
+            TPDFDocument a{*vpltest::EngineServices()};
+            TPDFDocument b{*vpltest::EngineServices()};
             ASSERT_EQ(a.LoadFromShared(bytes, u""), lrOkay);
             {
                 // A stream's position does not matter: the whole file loads.
@@ -126,7 +127,7 @@ TEST(DocumentLoad, SharedBytesAreReadInPlaceAndHeldByEachDocument) {
         }
         EXPECT_TRUE(held.expired());
     }
-    TPDFDocument none;
+    TPDFDocument none{*vpltest::EngineServices()};
     EXPECT_EQ(none.LoadFromShared(nullptr, u""), lrError);
 }
 
@@ -141,7 +142,7 @@ TEST(DocumentLoad, IncrementalUpdateReplacesOrDeletesObject) {
         const int64_t old = b.Table("/Root 1 0 R");
         b.Obj(5, "(new)");
         b.StartXRef(b.Update({{5, 'n'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(old)));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
         EXPECT_EQ(ValueText(d, 5), "(new)");
     }
@@ -149,7 +150,7 @@ TEST(DocumentLoad, IncrementalUpdateReplacesOrDeletesObject) {
         PdfBuilder b = base();
         const int64_t old = b.Table("/Root 1 0 R");
         b.StartXRef(b.Update({{5, 'f'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(old)));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
         // The newer revision deleted the object: the older entry is not used.
         EXPECT_EQ(ValueText(d, 5), "<none>");
@@ -161,7 +162,7 @@ TEST(DocumentLoad, IncrementalUpdateReplacesOrDeletesObject) {
         const int64_t mid = b.Update({{5, 'f'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(old));
         b.Obj(5, "(again)");
         b.StartXRef(b.Update({{5, 'n'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(mid)));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
         EXPECT_EQ(ValueText(d, 5), "(again)");
     }
@@ -176,7 +177,7 @@ TEST(DocumentLoad, IncrementalUpdateReplacesOrDeletesObject) {
         b.StartXRef(b.Update({{6, 'n'}, {7, 'f'}}, "/Size 9 /Root 1 0 R /XRefStm " +
                                                       std::to_string(xs) + " /Prev " +
                                                       std::to_string(old)));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
         EXPECT_EQ(ValueText(d, 7), "(packed)");
         EXPECT_EQ(ValueText(d, 5), "(old)");
@@ -191,7 +192,7 @@ TEST(DocumentLoad, TableOfZerosIsRepaired) {
     for (int i = 1; i < 7; ++i) b.Raw(PdfBuilder::Entry(0, 0, 'n'));
     b.Raw("trailer\n<< /Size 7 /Root 1 0 R >>\n");
     b.StartXRef(at);
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_TRUE(d.Repaired());
     EXPECT_EQ(d.PageCount(), 1);
@@ -212,11 +213,11 @@ TEST(DocumentLoad, TableWithRowsOutOfStepIsRepaired) {
     }
     b.Raw("trailer\n<< /Size 7 /Root 1 0 R >>\n");
     b.StartXRef(at);
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_TRUE(d.Repaired());
     // Saved before anything was read, every object is there.
-    TPDFDocument again;
+    TPDFDocument again{*vpltest::EngineServices()};
     ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
     EXPECT_FALSE(again.Repaired());
     EXPECT_EQ(ValueText(again, 4), "(four)");
@@ -229,7 +230,7 @@ TEST(DocumentLoad, RepairKeepsTheLastCopyOfAnObject) {
     b.Obj(5, "(first)");
     b.Obj(5, "(second)");
     b.Raw("trailer\n<< /Root 1 0 R >>\n");  // no usable table at all
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_TRUE(d.Repaired());
     EXPECT_EQ(ValueText(d, 5), "(second)");
@@ -259,7 +260,7 @@ TEST(DocumentLoad, ObjectStreamsThroughXRefStream) {
          {1, (uint64_t)b.offsets[10], 0}, {1, (uint64_t)b.data.size(), 0}},
         {1, 4, 2}, "/Size 12 /Root 1 0 R");
     b.StartXRef(xs);
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_FALSE(d.Repaired());
     EXPECT_EQ(d.PageCount(), 1);
@@ -276,7 +277,7 @@ TEST(DocumentLoad, ObjectStreamsThroughXRefStream) {
     std::string damaged = b.data;
     damaged.replace(damaged.find("/Type /XRef"), 11, "/Type /XRex");
     damaged += "trailer\n<< /Root 1 0 R >>\n";
-    TPDFDocument d2;
+    TPDFDocument d2(*vpltest::EngineServices());
     ASSERT_EQ(d2.LoadFromString(damaged, u""), lrOkay);
     EXPECT_TRUE(d2.Repaired());
     EXPECT_EQ(d2.PageCount(), 1);
@@ -288,7 +289,7 @@ TEST(DocumentLoad, MissingPagesAndEncryption) {
         PdfBuilder b;
         b.Obj(1, "<< /Type /Catalog >>");
         b.StartXRef(b.Table("/Root 1 0 R"));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         // No page tree anywhere: the document opens without pages, and says so.
         EXPECT_EQ(d.LoadFromString(b.data, u""), lrOkay);
         EXPECT_TRUE(d.NoPagesDict());
@@ -298,7 +299,7 @@ TEST(DocumentLoad, MissingPagesAndEncryption) {
         PdfBuilder b = vpltest::MinimalBody();
         b.Obj(4, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>");
         b.StartXRef(b.Table("/Root 1 0 R /Encrypt 4 0 R"));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         EXPECT_EQ(d.LoadFromString(b.data, u""), lrWrongPassword);
         EXPECT_TRUE(d.NoPagesDict());
         EXPECT_EQ(d.PageCount(), 0);
@@ -315,7 +316,7 @@ TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
         PdfBuilder b;
         if (missing == 2) b.Obj(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
         b.StartXRef(b.Table("/Root " + std::to_string(missing) + " 0 R"));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
         EXPECT_EQ(d.PageCount(), 0);
         TPDFDictionary* catalog = d.GetRootDict();
@@ -324,7 +325,7 @@ TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
         EXPECT_EQ(catalog->FindValueByKeyName("Kids", false), nullptr);
 
         const std::string saved = d.SaveToString();
-        TPDFDocument again;
+        TPDFDocument again{*vpltest::EngineServices()};
         ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
         EXPECT_EQ(again.PageCount(), 0);
         EXPECT_NE(again.GetRootDict(), again.GetPagesDict());
@@ -344,13 +345,13 @@ TEST(DocumentLoad, RepairTakesNoObjectNumberedZero) {
     b.offsets.erase(0);
     b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
     b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     for (int32_t i = 0; i < d.ObjCount(); ++i) EXPECT_GT(d.IndObj(i)->ObjNum(), 0);
     const int32_t pages = d.PageCount();
     const std::string saved = d.SaveToString();
     EXPECT_EQ(saved.find("\n0 2 obj"), std::string::npos);
-    TPDFDocument again;
+    TPDFDocument again{*vpltest::EngineServices()};
     ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
     EXPECT_EQ(again.PageCount(), pages);
 }
@@ -367,17 +368,17 @@ TEST(DocumentLoad, StandInPagesNodeBecomesTheCatalogsTree) {
     b.Obj(4, "<< /Type /Page /Parent 3 0 R /MediaBox [ 0 0 200 200 ] >>");
     b.Obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 300 300 ] >>");
     b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     ASSERT_EQ(d.PageCount(), 1);
     EXPECT_EQ(ValueText(d, 1), "<<\n/Type /Catalog\n/Pages 3 0 R\n>>\n");
 
-    TPDFDocument other;
+    TPDFDocument other{*vpltest::EngineServices()};
     ASSERT_EQ(other.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
     ASSERT_EQ(other.PageCount(), 1);
     ASSERT_TRUE(d.Merge(&other));
     ASSERT_EQ(d.PageCount(), 2);
-    TPDFDocument again;
+    TPDFDocument again{*vpltest::EngineServices()};
     ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
     EXPECT_EQ(again.PageCount(), 2);
 }
@@ -389,7 +390,7 @@ TEST(DocumentLoad, Linearized) {
     b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     b.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
     b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_TRUE(d.Linearized());
     EXPECT_EQ(ValueText(d, 4), "<<\n>>\n");
@@ -401,14 +402,14 @@ TEST(DocumentLoad, Linearized) {
     p.Obj(3, "<< /Linearized 1 /L 2266 /H [ 726 129 ] /O 5 /E 1667 /N 1 /T 2080 >>");
     p.Obj(1, "<< /Type /Catalog /Pages 3 0 R >>");
     p.StartXRef(p.Table("/Root 1 0 R"));
-    TPDFDocument paged;
+    TPDFDocument paged{*vpltest::EngineServices()};
     ASSERT_EQ(paged.LoadFromString(p.data, u""), lrOkay);
     EXPECT_TRUE(paged.Linearized());
     ASSERT_EQ(paged.PageCount(), 1);
     TPDFDictionary* page = paged.PageTree()->GetPage(1);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->FindIndexByKeyName("Linearized"), -1);
-    TPDFDocument again;
+    TPDFDocument again{*vpltest::EngineServices()};
     ASSERT_EQ(again.LoadFromString(paged.SaveToString(), u""), lrOkay);
     ASSERT_EQ(again.PageCount(), 1);
     EXPECT_NE(again.PageTree()->GetPage(1), nullptr);
@@ -425,7 +426,7 @@ TEST(DocumentLoad, ShiftedNumbering) {
     for (int n = 1; n <= 3; ++n) b.Raw(PdfBuilder::Entry(b.offsets[n], 0, 'n'));
     b.Raw("trailer\n<< /Size 4 /Root 1 0 R >>\n");
     b.StartXRef(at);
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_FALSE(d.Repaired());
     EXPECT_EQ(d.PageCount(), 1);
@@ -454,7 +455,7 @@ TEST(IndObj, OffsetTolerance) {
         b.Obj(12, "(twelve)");
         b.offsets[12] += c.shift;
         b.StartXRef(b.Table("/Root 1 0 R"));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         d.SetDecodeMode(c.mode);
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay) << c.name;
         TPDFIndObj* io = d.FindObj(12, 0);
@@ -498,7 +499,7 @@ TEST(IndObj, StreamDataLocation) {
         b.Obj(9, "20");
         b.Obj(10, "<< /Length 5 >>\nstream\nlater\nendstream");
         b.StartXRef(b.Table("/Root 1 0 R"));
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         d.SetDecodeMode(c.mode);
         ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay) << c.name;
         auto* s = ObjAs<TPDFStream>(d.FindObj(8, 0)->GetObj());
@@ -513,7 +514,7 @@ TEST(IndObj, StreamDataLocation) {
     PdfBuilder b = vpltest::MinimalBody();
     b.Obj(8, "<< /Length 20 >>\nstream\n" + data + "\nendstream");
     b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     d.SetDecodeMode(3);
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_NE(ObjAs<TPDFDictionary>(d.FindObj(8, 0)->GetObj()), nullptr);
@@ -527,7 +528,7 @@ TEST(IndObj, StreamOnlyWhereTheKeywordFollows) {
             b.Obj(8, c.Body);
             b.Obj(10, "<< /Length 5 >>\nstream\nlater\nendstream");
             b.StartXRef(b.Table("/Root 1 0 R"));
-            TPDFDocument d;
+            TPDFDocument d{*vpltest::EngineServices()};
             d.SetDecodeMode(mode);
             ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
             TPDFObject* v = d.FindObj(8, 0)->GetObj();
@@ -571,7 +572,7 @@ TEST(IndObj, OutputOfAStream) {
     PdfBuilder b = vpltest::MinimalBody();
     b.Stream(8, "", "Hello");
     b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_EQ(d.FindObj(8, 0)->Output(),
               "8 0 obj\n<<\n/Length 5\n>>\nstream\nHello\nendstream\nendobj\n");
@@ -586,7 +587,7 @@ namespace velmo {
 namespace {
 
 TEST(DocumentLoad, FileThatCannotBeOpenedRaises) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     EXPECT_ANY_THROW(d.LoadFromFile(u"/nonexistent/folder/file.pdf", u""));
 }
 
@@ -598,7 +599,7 @@ TEST(DocumentLoad, LargeNumbersAndPositions) {
     b.Raw("xref\n2147483646 1\n" + PdfBuilder::Entry(5000000000LL, 0, 'n') +
           "trailer\n<< /Size 2147483647 /Root 1 0 R /Prev " + std::to_string(at) + " >>\n");
     b.StartXRef(top);
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_FALSE(d.Repaired());
     TPDFIndObj* io = d.FindObj(2147483646, 0);
@@ -610,7 +611,7 @@ TEST(DocumentLoad, LargeNumbersAndPositions) {
 }
 
 TEST(IndObj, RecodeAndSpool) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
     TPDFIndObj* io = d.FindObj(1, 0);
     io->GetObj();
@@ -654,7 +655,7 @@ TEST(DocumentLoad, ObjectsTheTableOmitsAreRecoveredByTheirHeaders) {
     b.Obj(5, "(deleted)");  // listed free: stays deleted
     b.offsets = listed;
     b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_FALSE(d.Repaired());
     auto* arr = ObjAs<TPDFArray>(d.FindObj(4, 0)->GetObj());
@@ -671,7 +672,7 @@ TEST(DocumentLoad, ObjectsTheTableOmitsAreRecoveredByTheirHeaders) {
     // New objects take numbers above every recovered one.
     EXPECT_GE(d.CreateNewObject(), 3010);
     const std::string saved = d.SaveToString();
-    TPDFDocument again;
+    TPDFDocument again{*vpltest::EngineServices()};
     ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
     EXPECT_FALSE(again.Repaired());
     EXPECT_NE(again.FindObj(3009, 0), nullptr);

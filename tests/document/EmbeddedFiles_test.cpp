@@ -17,6 +17,7 @@
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace embedded_files_test {
@@ -27,7 +28,7 @@ using vpltest::PdfBuilder;
 std::u16string PathArg(const std::filesystem::path& P) { return FileSystemNameToWide(P.string()); }
 
 std::unique_ptr<TPDFDocument> BlankDoc() {
-    auto D = std::make_unique<TPDFDocument>();
+    auto D = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     EXPECT_TRUE(D->CreateBlank());
     D->PageTree()->SetPage(1);
     return D;

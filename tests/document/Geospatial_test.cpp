@@ -12,6 +12,7 @@
 
 #include "core/Structure.h"
 #include "document/Document.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -34,7 +35,7 @@ public:
     }
     TVelmoPDFMeasureDict Measure(TPDFDictionary* D) { return {D, Doc.Structure()}; }
     TVelmoPDFCoordinateSystemDict CS(TPDFDictionary* D) { return {D, Doc.Structure()}; }
-    TPDFDocument Doc;
+    TPDFDocument Doc{*vpltest::EngineServices()};
 };
 
 std::string Entry(TPDFDictionary* D, const char* Key) {

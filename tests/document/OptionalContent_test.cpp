@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -47,7 +48,7 @@ std::string Compact(std::string S) {
 }
 
 TEST(OptionalContent, NewOCGBuildsPropertiesOrderAndAutoStates) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_TRUE(d.CreateBlank());
     TPDFIndRef* g = d.NewOCG(u"Layer \u00e9");
     ASSERT_NE(g, nullptr);
@@ -87,7 +88,7 @@ TEST(OptionalContent, NewOCGBuildsPropertiesOrderAndAutoStates) {
 }
 
 TEST(OptionalContent, VisibilityPrintingAndTheStateLists) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_TRUE(d.CreateBlank());
     TPDFIndRef* a = d.NewOCG(u"A");
     TPDFIndRef* b = d.NewOCG(u"B");

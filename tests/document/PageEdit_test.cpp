@@ -5,6 +5,7 @@
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -131,7 +132,7 @@ TEST(PageEdit, MovedPageKeepsInheritedAttributes) {
 }
 
 TEST(PageEdit, ClonesShareTheFirstLayerAndDeletingOneKeepsTheOriginal) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     d.CreateBlank();
     TPDFPageTree& t = *d.PageTree();
     t.NewPages(2, 1, 300, 300);
@@ -250,7 +251,7 @@ TEST(PageBoxes, SizeBoxesRotationAndUserUnit) {
 }
 
 TEST(PageBoxes, LGIDictionaries) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     d.CreateBlank();
     TPDFPageTree& t = *d.PageTree();
     EXPECT_FALSE(t.AddLGIDict("[ 1 2 ]"));

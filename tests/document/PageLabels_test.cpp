@@ -11,6 +11,7 @@
 #include "document/NameTrees.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 using namespace velmo;
 
@@ -133,7 +134,7 @@ TEST(PageLabels, WithoutLabelsThePageNumber) {
 }
 
 TEST(PageLabels, AddReplacesOrInsertsInOrder) {
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     D.CreateBlank();
     D.AddPageLabelEntry(5, "D", 0, u"");
     D.AddPageLabelEntry(1, "r", 0, u"");

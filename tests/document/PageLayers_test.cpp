@@ -5,6 +5,7 @@
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -130,7 +131,7 @@ TEST(PageLayers, DrawingRespectsCanDraw) {
 }
 
 TEST(PageLayers, PainterFlushesOnPageChangeSaveAndRead) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     d.CreateBlank();
     TPDFPageTree& t = *d.PageTree();
     t.NewPages(2, 1, 612, 792);
@@ -176,7 +177,7 @@ TEST(PageLayers, RemoveSharedLayersGivesEachPageItsOwnStream) {
 }
 
 TEST(PageLayers, TransparencyGroup) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     d.CreateBlank();
     d.PageTree()->SetPageTransparencyGroup("DeviceRGB", true, false);
     EXPECT_EQ(d.PageTree()->ThisPage()->FindValueByKeyName("Group", false)->Output(),

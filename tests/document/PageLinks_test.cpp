@@ -10,6 +10,7 @@
 #include "document/PageTree.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -168,7 +169,7 @@ TEST(PageLinks, NothingChangesWithoutPageOrRegistration) {
         EXPECT_EQ(LinkEntryText(D->PageTree()->ThisPage(), "Annots"), "(none)");
         EXPECT_EQ(D->ObjCount(), Objects);
         // A document without pages has no selected page.
-        TPDFDocument Empty;
+        TPDFDocument Empty{*vpltest::EngineServices()};
         ASSERT_EQ(Empty.PageTree()->ThisPage(), nullptr);
         Builders[B](*Empty.PageTree());
         EXPECT_EQ(Empty.ObjCount(), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Objects.h"
+#include "core/StringHelpers.h"
 #include "document/Document.h"
 #include "document/PageServices.h"
 #include "document/PageTree.h"
@@ -356,10 +357,10 @@ TEST_F(PageRenderEntry, DeviceContextClipAndKeptRenderer) {
     const size_t renders = Log.Pages.size();
     EXPECT_THROW(
         Tree->RenderPageToDC(96, 1, 0, nullptr, dc, Error, 2, 0, 0, true, NoOCG, "1 2 x 4"),
-        std::invalid_argument);
+        EConvertError);
     EXPECT_THROW(Tree->RenderPageToDC(96, 1, 0, nullptr, dc, Error, 2, 0, 0, true, NoOCG,
                                       "1 2 3 99999999999"),
-                 std::invalid_argument);
+                 EConvertError);
     EXPECT_EQ(Log.Pages.size(), renders);
     EXPECT_EQ(Log.Made, Log.Freed);
 

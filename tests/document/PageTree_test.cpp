@@ -4,6 +4,7 @@
 
 #include "document/Document.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -24,7 +25,7 @@ std::string LetterPage(int parent) {
 
 std::unique_ptr<TPDFDocument> Load(PdfBuilder& b) {
     b.StartXRef(b.Table("/Root 1 0 R"));
-    auto d = std::make_unique<TPDFDocument>();
+    auto d = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     EXPECT_EQ(d->LoadFromString(b.data, u""), lrOkay);
     return d;
 }
@@ -354,7 +355,7 @@ TEST(DocumentTable, Diagnostics) {
 }
 
 TEST(DocumentTable, InfoDictionary) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
     const int32_t count = d.ObjCount();
     EXPECT_EQ(d.GetInfo("Title"), u"");
@@ -366,7 +367,7 @@ TEST(DocumentTable, InfoDictionary) {
 }
 
 TEST(DocumentTable, CreateBlankLayout) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_TRUE(d.CreateBlank());
     EXPECT_EQ(d.Version(), "1.4");
     ASSERT_EQ(d.ObjCount(), 4);
@@ -416,7 +417,7 @@ std::unique_ptr<TPDFDocument> DeepTree(int Depth) {
         b.Obj(2 + i, "<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] /Count 1 >>");
     b.Obj(2 + Depth, "<< /Type /Page /Parent " + std::to_string(1 + Depth) + " 0 R >>");
     b.StartXRef(b.Table("/Root 1 0 R"));
-    auto d = std::make_unique<TPDFDocument>();
+    auto d = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     EXPECT_EQ(d->LoadFromString(b.data, u""), lrOkay);
     return d;
 }

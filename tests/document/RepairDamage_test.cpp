@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -132,7 +133,7 @@ std::vector<TDamage> Damages() {
 TEST(RepairDamage, EachDamageLoadsWithItsPages) {
     for (const TDamage& D : Damages()) {
         SCOPED_TRACE(D.Name);
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(D.Bytes, u""), lrOkay);
         ASSERT_EQ(d.PageCount(), static_cast<int32_t>(D.Tags.size()));
         for (size_t i = 0; i < D.Tags.size(); ++i) {
@@ -145,17 +146,48 @@ TEST(RepairDamage, EachDamageLoadsWithItsPages) {
         if (D.Info) {
             EXPECT_EQ(d.GetRawInfo("Title"), "repaired");
         }
+        // Every mend of the file's structure is on the document's list.
+        if (d.Repaired()) {
+            EXPECT_FALSE(d.Diagnostics().Empty());
+        }
         // What was mended is saved whole and reads back the same.
-        TPDFDocument again;
+        TPDFDocument again{*vpltest::EngineServices()};
         ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
         EXPECT_FALSE(again.Repaired());
+        EXPECT_TRUE(again.Diagnostics().Empty());
         EXPECT_EQ(again.PageCount(), d.PageCount());
     }
 }
 
+TEST(RepairDamage, RebuiltTableIsNamedOnTheDiagnosticsList) {
+    // A table whose rows are not rows: the load rebuilds it from a scan,
+    // and the list says so, with what the scan found.
+    PdfBuilder b = TwoPageBody();
+    const int64_t x = static_cast<int64_t>(b.data.size());
+    b.data += "xref\n0 6\nthese are not the rows of a table at all, nor a trailer\n";
+    b.StartXRef(x);
+    TPDFDocument d{*vpltest::EngineServices()};
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    EXPECT_EQ(d.PageCount(), 2);
+    EXPECT_TRUE(d.Repaired());
+    const auto& items = d.Diagnostics().Items();
+    const auto rebuilt = std::find_if(items.begin(), items.end(), [](const TPDFDiagnostic& I) {
+        return I.Text.find("cross-reference table rebuilt") != std::string::npos;
+    });
+    ASSERT_NE(rebuilt, items.end());
+    EXPECT_EQ(rebuilt->Code, ekDamagedData);
+    EXPECT_NE(rebuilt->Text.find("5 objects found"), std::string::npos) << rebuilt->Text;
+
+    // A second load starts a fresh list.
+    PdfBuilder clean = TwoPageBody();
+    clean.StartXRef(clean.Table("/Root 1 0 R /Info 5 0 R"));
+    ASSERT_EQ(d.LoadFromString(clean.data, u""), lrOkay);
+    EXPECT_TRUE(d.Diagnostics().Empty());
+}
+
 TEST(RepairDamage, FileWithoutHeaderOrTrailerStaysRefused) {
     // Object headers alone do not make a PDF file.
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     EXPECT_EQ(d.LoadFromString("1 0 obj\n<< /Type /Catalog >>\nendobj\n", u""), lrError);
 }
 
@@ -167,7 +199,7 @@ TEST(RepairDamage, NewObjectsAreNumberedAboveUnlistedOnes) {
     b.Obj(40, "(unlisted)");
     b.offsets = listed;
     b.StartXRef(b.Table("/Root 1 0 R"));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_GT(d.CreateNewObject(), 40);
     TPDFIndRef* forty = d.Structure()->NewIndirectRef(40, 0);
@@ -238,7 +270,7 @@ TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
                 SCOPED_TRACE(std::string(spelling) +
                              (compressed ? ", in an object stream: " : ": ") +
                              std::to_string(dangling.front()) + "...");
-                TPDFDocument d;
+                TPDFDocument d{*vpltest::EngineServices()};
                 ASSERT_EQ(d.LoadFromString(file, u""), lrOkay);
                 ASSERT_EQ(d.PageCount(), 1);
                 for (size_t i = 0; i < dangling.size() + 2; ++i) {
@@ -248,9 +280,9 @@ TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
                         << n;
                 }
 
-                TPDFDocument first;
+                TPDFDocument first{*vpltest::EngineServices()};
                 ASSERT_EQ(first.LoadFromString(file, u""), lrOkay);
-                TPDFDocument next;
+                TPDFDocument next{*vpltest::EngineServices()};
                 ASSERT_EQ(next.LoadFromString(vpltest::MinimalPdf(), u""), lrOkay);
                 ASSERT_TRUE(first.Merge(&next));
                 EXPECT_EQ(first.PageCount(), 2);

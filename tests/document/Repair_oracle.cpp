@@ -10,6 +10,7 @@
 #include "document/PageTree.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -247,7 +248,7 @@ TEST(oracle, damaged_files_open_with_their_pages) {
             EXPECT_EQ(PeerPageCount({"mutool", "info"}, in), c.Pages);
         }
 
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(c.Bytes, u""), lrOkay);
         ASSERT_EQ(d.PageCount(), c.Pages);
         std::set<TPDFDictionary*> seen;
@@ -263,7 +264,7 @@ TEST(oracle, damaged_files_open_with_their_pages) {
         const auto check = vpltest::RunCommand({"qpdf", "--check", out.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
         EXPECT_EQ(QpdfPageCount(out), c.Pages);
-        TPDFDocument again;
+        TPDFDocument again{*vpltest::EngineServices()};
         ASSERT_EQ(again.LoadFromFile(out.u16string(), u""), lrOkay);
         EXPECT_EQ(again.PageCount(), c.Pages);
         EXPECT_FALSE(again.Repaired());
@@ -279,7 +280,7 @@ TEST(oracle, wrong_stream_length_reads_to_endstream) {
         b.Obj(3, SquarePage(2, 5));
         b.Obj(5, std::string("<< /Length ") + length +
                      " >>\nstream\n0 0 m 100 100 l 50 20 l h f\nendstream");
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         ASSERT_EQ(d.LoadFromString(Finish(b, "/Root 1 0 R"), u""), lrOkay);
         // Selecting the page made /Contents an array of layers.
         auto* layers =

@@ -14,6 +14,7 @@
 #include "tests/support/CorpusPeerCommands.h"
 #include "tests/support/SavedFileKey.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -97,7 +98,7 @@ TEST(corpus, save_roundtrip) {
                 const fs::path app = appPath(i);
                 const std::string original = vpltest::ReadFile(file);
                 {
-                    TPDFDocument d;
+                    TPDFDocument d{*vpltest::EngineServices()};
                     if (d.LoadFromString(original, u"") != lrOkay) {
                         report += "skip\n";
                         return 0;
@@ -105,7 +106,7 @@ TEST(corpus, save_roundtrip) {
                     report += "pages " + std::to_string(d.PageCount()) + "\n";
                     report += "content " + ContentDigests(d) + "\n";
                     report += "save " + std::to_string(d.SaveToFile(Wide(out)) ? 1 : 0) + "\n";
-                    TPDFDocument again;
+                    TPDFDocument again{*vpltest::EngineServices()};
                     if (again.LoadFromFile(Wide(out), u"") == lrOkay) {
                         report += "pages2 " + std::to_string(again.PageCount()) + "\n";
                         report += "content2 " + ContentDigests(again) + "\n";
@@ -114,7 +115,7 @@ TEST(corpus, save_roundtrip) {
                 {
                     // An update with a new title appended to a copy.
                     vpltest::WriteFile(app, original);
-                    TPDFDocument d;
+                    TPDFDocument d{*vpltest::EngineServices()};
                     if (d.LoadFromString(original, u"") != lrOkay) return 0;
                     d.SetInfo("Title", u"Appended title", smString);
                     const bool incremental = !d.Repaired() && !d.FSourceShifted;
@@ -125,7 +126,7 @@ TEST(corpus, save_roundtrip) {
                         report += "prefix " +
                                   std::to_string(after.compare(0, original.size(), original) == 0 ? 1 : 0) +
                                   "\n";
-                    TPDFDocument again;
+                    TPDFDocument again{*vpltest::EngineServices()};
                     if (again.LoadFromString(after, u"") == lrOkay)
                         report += "title " + std::string(again.GetInfo("Title") == u"Appended title" ? "1" : "0") +
                                   "\n";
@@ -209,7 +210,7 @@ TEST(corpus, page_editing) {
     const fs::path out = tmp / "edited.pdf";
     const vpltest::ChildResult child = vpltest::RunIsolated(
         [&](std::string& report) {
-            TPDFDocument d;
+            TPDFDocument d{*vpltest::EngineServices()};
             if (d.LoadFromFile(Wide(file), u"") != lrOkay) return 1;
             TPDFPageTree& t = *d.PageTree();
             std::vector<int> o{0};  // o[n]: object of original page n

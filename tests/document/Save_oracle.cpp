@@ -6,6 +6,7 @@
 #include "document/Document.h"
 #include "document/PageTree.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -15,7 +16,7 @@ TEST(oracle, save_encrypted_documents) {
     vpltest::TempDir dir;
     const auto plain = dir / "plain.pdf";
     {
-        TPDFDocument d;
+        TPDFDocument d{*vpltest::EngineServices()};
         d.CreateBlank();
         d.PageTree()->SetContent("0 0 m 100 100 l S");
         ASSERT_TRUE(d.SaveToFile(plain.u16string()));
@@ -28,7 +29,7 @@ TEST(oracle, save_encrypted_documents) {
         ASSERT_EQ(vpltest::RunCommand(args).exitCode, 0) << bits;
         const auto saved = dir / (std::string("saved") + bits + ".pdf");
         {
-            TPDFDocument d;
+            TPDFDocument d{*vpltest::EngineServices()};
             ASSERT_EQ(d.LoadFromFile(enc.u16string(), u"user"), lrOkay) << bits;
             ASSERT_EQ(d.GetEncrypted(), peEncrypted);
             d.SetInfo("Title", u"Secret title", smString);
@@ -43,7 +44,7 @@ TEST(oracle, save_encrypted_documents) {
             const std::string text = vpltest::ReadFile(plainOut);
             EXPECT_NE(text.find("(Secret title)"), std::string::npos) << bits << " " << f;
             EXPECT_NE(text.find("0 0 m 100 100 l S"), std::string::npos) << bits << " " << f;
-            TPDFDocument again;
+            TPDFDocument again{*vpltest::EngineServices()};
             ASSERT_EQ(again.LoadFromFile(f.u16string(), u"user"), lrOkay);
             EXPECT_EQ(again.GetInfo("Title"), u"Secret title");
             again.PageTree()->SetLayer(1);

@@ -8,6 +8,7 @@
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -25,7 +26,7 @@ std::string TableOf(const std::string& Text) {
 std::string Row(int64_t Offset, int Gen, char Type) { return PdfBuilder::Entry(Offset, Gen, Type); }
 
 TEST(DocumentSave, BlankDocumentLayout) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_TRUE(d.CreateBlank());
     const std::string s = d.SaveToString();
     ASSERT_FALSE(s.empty());
@@ -158,7 +159,7 @@ TEST(DocumentSave, AppendWritesChangedObjectsInSubsections) {
     auto d = LoadText(b.data);
     EXPECT_EQ(d->AppendToString(3, ""), "");
     EXPECT_EQ(d->AppendToString(2, "PREFIX").substr(0, 6), "PREFIX");
-    TPDFDocument blank;
+    TPDFDocument blank{*vpltest::EngineServices()};
     blank.CreateBlank();
     EXPECT_EQ(blank.AppendToString(0, ""), "");
 }
@@ -259,7 +260,7 @@ TEST(DocumentSave, SaveToFileReplacesOnlyWhenComplete) {
         const std::string s = p.string();
         return std::u16string(s.begin(), s.end());
     };
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     d.CreateBlank();
     EXPECT_TRUE(d.SaveToFile(wide(path)));
     EXPECT_EQ(vpltest::ReadFile(path), d.SaveToString());
@@ -275,7 +276,7 @@ TEST(DocumentSave, SaveToFileReplacesOnlyWhenComplete) {
 }
 
 TEST(DocumentSave, CompressReportsProgressPerPage) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     d.CreateBlank();
     d.PageTree()->NewPages(2, 2, 100, 100);
     std::vector<int> seen;
@@ -286,7 +287,7 @@ TEST(DocumentSave, CompressReportsProgressPerPage) {
 
 TEST(DocumentReload, KeepsChangesPasswordAndRefusesWithoutTempFile) {
     vpltest::TempDir tmp;
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_TRUE(d.CreateBlank());
     d.PageTree()->SetContent("0 0 m 100 100 l S");
     d.SetInfo("Title", u"Before reload", smString);
@@ -303,7 +304,7 @@ TEST(DocumentReload, KeepsChangesPasswordAndRefusesWithoutTempFile) {
     EXPECT_FALSE(d.HasTempFile());
     EXPECT_FALSE(std::filesystem::exists(tmp / "reload.tmp"));
     // The reloaded document saves like any loaded one.
-    TPDFDocument again;
+    TPDFDocument again{*vpltest::EngineServices()};
     ASSERT_EQ(again.LoadFromString(d.SaveToString(), u""), lrOkay);
     EXPECT_EQ(again.GetInfo("Title"), u"Before reload");
 }
@@ -311,7 +312,7 @@ TEST(DocumentReload, KeepsChangesPasswordAndRefusesWithoutTempFile) {
 TEST(DocumentSave, LargeDocumentsKeepTheirOffsetsAcrossWritePieces) {
     // Several megabytes of streams: the file is written in pieces, and every
     // row of the table must still point at its object.
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_TRUE(d.CreateBlank());
     std::vector<std::pair<int32_t, std::string>> streams;
     for (int i = 0; i < 6; ++i) {
@@ -321,7 +322,7 @@ TEST(DocumentSave, LargeDocumentsKeepTheirOffsetsAcrossWritePieces) {
     }
     const std::string saved = d.SaveToString();
     ASSERT_GT(saved.size(), 4u << 20);
-    TPDFDocument again;
+    TPDFDocument again{*vpltest::EngineServices()};
     ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
     EXPECT_FALSE(again.Repaired());
     for (const auto& [num, data] : streams) {
@@ -344,14 +345,14 @@ TEST(DocumentSave, AppendKeepsAnObjectALaterSectionFreedDeleted) {
     b.Obj(5, "(old)");
     const int64_t old = b.Table("/Root 1 0 R");
     b.StartXRef(b.Update({{5, 'f'}}, "/Size 6 /Root 1 0 R /Prev " + std::to_string(old)));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_EQ(d.FindObj(5, 0), nullptr);
     d.SetInfo("Title", u"T", smString);
     // (The free number may be taken again by a new object.)
     const std::string update = d.AppendToString(1, "");
     EXPECT_EQ(update.find("(old)"), std::string::npos) << update;
-    TPDFDocument after;
+    TPDFDocument after{*vpltest::EngineServices()};
     ASSERT_EQ(after.LoadFromString(b.data + update, u""), lrOkay);
     TPDFIndObj* Five = after.FindObj(5, 0);
     EXPECT_TRUE(Five == nullptr || Five->GetObj() == nullptr ||
@@ -360,7 +361,7 @@ TEST(DocumentSave, AppendKeepsAnObjectALaterSectionFreedDeleted) {
     vpltest::PdfBuilder plain = vpltest::MinimalBody();
     plain.Obj(5, "(old)");
     plain.StartXRef(plain.Table("/Root 1 0 R"));
-    TPDFDocument p;
+    TPDFDocument p{*vpltest::EngineServices()};
     ASSERT_EQ(p.LoadFromString(plain.data, u""), lrOkay);
     p.SetInfo("Title", u"T", smString);
     EXPECT_EQ(p.AppendToString(1, "").find("5 0 obj"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "document/Document.h"
 #include "tests/document/SecurityFakeDoc.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -369,14 +370,14 @@ TEST(oracle, encrypted_files_as_writers_make_them) {
             EXPECT_EQ(Qpdf(Again, Pw, Got, c), Got);
 
             // The document load reports the same rights.
-            TPDFDocument Doc;
+            TPDFDocument Doc{*vpltest::EngineServices()};
             ASSERT_EQ(Doc.LoadFromFile(File.u16string(), std::u16string(Pw.begin(), Pw.end())),
                       lrOkay);
             EXPECT_EQ(Doc.IsOwnerPassword(), IsOwner);
             EXPECT_EQ(Doc.PageCount(), 1);
         }
 
-        TPDFDocument Wrong;
+        TPDFDocument Wrong{*vpltest::EngineServices()};
         const TVPLLoadResult WR = Wrong.LoadFromFile(File.u16string(), u"wrong!");
         if (!c.openWithoutPassword) {
             EXPECT_EQ(WR, lrWrongPassword);

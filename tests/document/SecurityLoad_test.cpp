@@ -3,6 +3,7 @@
 #include "document/Document.h"
 #include "tests/document/SecurityFakeDoc.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -26,7 +27,7 @@ TEST(SecurityLoad, EncryptedFileWithoutIDLoadsAndStaysEncrypted) {
         {u"other", lrWrongPassword, false, false},
     };
     for (const Case& c : cases) {
-        TPDFDocument D;
+        TPDFDocument D{*vpltest::EngineServices()};
         ASSERT_EQ(D.LoadFromString(File, c.password), c.result);
         EXPECT_EQ(D.IsUserPassword(), c.user);
         EXPECT_EQ(D.IsOwnerPassword(), c.owner);
@@ -63,21 +64,21 @@ TEST(SecurityLoad, EncryptionNamedOnlyByTheScannedTrailerApplies) {
     } cases[] = {{u"view", lrOkay}, {u"master", lrOkay}, {u"", lrWrongPassword}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password)));
-        TPDFDocument D;
+        TPDFDocument D{*vpltest::EngineServices()};
         ASSERT_EQ(D.LoadFromString(File, c.password), c.result);
         if (c.result != lrOkay) continue;
         EXPECT_EQ(D.Encrypted(), peEncrypted);
         EXPECT_EQ(TitleOf(D), "Plain title");
         // Saved under the same encryption: the password still opens it.
         const std::string Saved = D.SaveToString();
-        TPDFDocument Again;
+        TPDFDocument Again{*vpltest::EngineServices()};
         EXPECT_EQ(Again.LoadFromString(Saved, c.password), lrOkay);
         EXPECT_EQ(Again.Encrypted(), peEncrypted);
     }
 }
 
 TEST(SecurityLoad, DecryptAndEncryptThroughTheDocument) {
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     ASSERT_EQ(D.LoadFromString(testing_security::FileWithoutID(), u"master"), lrOkay);
     EXPECT_TRUE(D.HasUserPassword());
     EXPECT_TRUE(D.HasOwnerPassword());
@@ -98,7 +99,7 @@ TEST(SecurityLoad, DecryptAndEncryptThroughTheDocument) {
 
 TEST(SecurityLoad, ObjectsEncryptForWritingAndDecryptAgain) {
     const std::string File = testing_security::FileWithoutID();
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     ASSERT_EQ(D.LoadFromString(File, u"view"), lrOkay);
     TPDFIndObj* IO = D.FindObj(3, 0);
     ASSERT_EQ(TitleOf(D), "Plain title");
@@ -120,7 +121,7 @@ TEST(SecurityLoad, ObjectsEncryptForWritingAndDecryptAgain) {
 TEST(SecurityLoad, DecryptWalkKeepsTheTemporaryDataFile) {
     vpltest::TempDir Tmp;
     const auto Spool = Tmp / "spool.tmp";
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     ASSERT_EQ(D.LoadFromString(testing_security::FileWithoutID(), u"view"), lrOkay);
     ASSERT_TRUE(D.SetTempFileName(Spool.u16string()));
     D.StoreData(99, "spooled bytes");  // nothing: the file is not open yet
@@ -157,7 +158,7 @@ TEST(SecurityLoad, UndecryptableContentStillOpens) {
     // (0x02) deciphers as 0x57, which no padding can be.
     const size_t At = Text.find("stream\n", Text.find("4 0 obj")) + 7;
     Text[At + 15] = static_cast<char>(Text[At + 15] ^ 0x55);
-    TPDFDocument Doc;
+    TPDFDocument Doc{*vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromString(Text, u""), lrOkay);
     EXPECT_TRUE(Doc.IsUserPassword());
     EXPECT_EQ(Doc.PageCount(), 1);
@@ -216,7 +217,7 @@ TEST(SecurityLoad, DamagedEncryptionDictionaryOpensAsPlainText) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        TPDFDocument Doc;
+        TPDFDocument Doc{*vpltest::EngineServices()};
         ASSERT_EQ(Doc.LoadFromString(C.Text, C.Password), C.Result);
         if (C.Result != lrOkay) continue;
         EXPECT_EQ(Doc.PageCount(), 1);

@@ -12,6 +12,7 @@
 #include "document/Document.h"
 #include "tests/document/SecurityFakeDoc.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -148,7 +149,7 @@ std::string CheckLoadedFile(const std::filesystem::path& Path, const std::filesy
                             std::string& Report) {
     const Passwords P = PasswordsOf(Path);
     {
-        TPDFDocument Wrong;
+        TPDFDocument Wrong{*vpltest::EngineServices()};
         const auto WR = Wrong.LoadFromFile(Path.u16string(), u"not the password");
         if (WR == lrError &&
             RunCommand({"qpdf", "--check", Path.string()}, 60).err.find("file is damaged") !=
@@ -160,7 +161,7 @@ std::string CheckLoadedFile(const std::filesystem::path& Path, const std::filesy
         if (WR != lrWrongPassword && !Keyless)
             return "wrong password not refused: " + std::to_string(int(WR));
     }
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     const TVPLLoadResult R = D.LoadFromFile(Path.u16string(), Wide(P.User));
     if (D.Security().FOpenedWithoutKey) {
         // Better than qpdf, which asks for the password: only the embedded
@@ -190,7 +191,7 @@ std::string CheckLoadedFile(const std::filesystem::path& Path, const std::filesy
     if (!D.IsUserPassword()) return "user password not reported";
     Report = D.IsOwnerPassword() ? "user password matched as owner too" : "user matched";
     if (!P.Owner.empty() && P.Owner != P.User) {
-        TPDFDocument O;
+        TPDFDocument O{*vpltest::EngineServices()};
         if (O.LoadFromFile(Path.u16string(), Wide(P.Owner)) != lrOkay || !O.IsOwnerPassword())
             return "owner password refused";
         Report += ", owner matched";
@@ -281,7 +282,7 @@ std::string EncryptPlainFile(const std::filesystem::path& Path, const std::files
     // encryption, spread out by qpdf as the decrypted files are.
     std::map<int32_t, std::string> Want;
     {
-        TPDFDocument D;
+        TPDFDocument D{*vpltest::EngineServices()};
         if (D.LoadFromFile(Path.u16string(), u"") != lrOkay) return "not loaded";
         const auto Saved = Tmp / "saved.pdf";
         if (!D.SaveToFile(Saved.u16string())) return "plain save failed";
@@ -295,7 +296,7 @@ std::string EncryptPlainFile(const std::filesystem::path& Path, const std::files
     }
     for (const auto& c : cases) {
         const std::string Tag = std::string("R ") + c.R + ": ";
-        TPDFDocument D;
+        TPDFDocument D{*vpltest::EngineServices()};
         if (D.LoadFromFile(Path.u16string(), u"") != lrOkay) return Tag + "not loaded";
         if (!D.Encrypt("master", "view", c.strength, TPDFPermissions::All(),
                        TPDFExtraPermissions::All()))
@@ -376,7 +377,7 @@ TEST(corpus, encrypt_clear_metadata_saved) {
     vpltest::TempDir Tmp;
     const auto Out = Tmp.path() / "saved.pdf", Dec = Tmp.path() / "dec.pdf";
     {
-        TPDFDocument D;
+        TPDFDocument D{*vpltest::EngineServices()};
         ASSERT_EQ(D.LoadFromFile(Src.u16string(), u""), lrOkay);
         ASSERT_TRUE(D.SaveToFile(Out.u16string()));
     }

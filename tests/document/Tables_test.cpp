@@ -74,7 +74,7 @@ TEST_F(Tables, SizesAcceptedAndRefused) {
         {65536, 65536, false},  {INT32_MAX, INT32_MAX, false},
         {INT32_MAX, 1, false},
     };
-    TPDFDocument Doc(&Services);
+    TPDFDocument Doc(Services);
     size_t Kept = 0;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(std::to_string(C.Rows) + " x " + std::to_string(C.Columns));
@@ -113,7 +113,7 @@ TEST_F(Tables, RefusedOrFailedAllocationGivesNoTable) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         Services.NewTable = C.Factory;
-        TPDFDocument Doc(&Services);
+        TPDFDocument Doc(Services);
         TPDFTableBase* T = nullptr;
         EXPECT_NO_THROW(T = Doc.CreateTable(10, 10));
         EXPECT_EQ(T, nullptr);
@@ -123,7 +123,7 @@ TEST_F(Tables, RefusedOrFailedAllocationGivesNoTable) {
 }
 
 TEST_F(Tables, FindTableKnowsOnlyItsOwnTables) {
-    TPDFDocument Doc(&Services), Other(&Services);
+    TPDFDocument Doc(Services), Other(Services);
     TPDFTableBase* A = Doc.CreateTable(2, 2);
     TPDFTableBase* B = Doc.CreateTable(3, 1);
     TPDFTableBase* Foreign = Other.CreateTable(2, 2);
@@ -139,7 +139,7 @@ TEST_F(Tables, FindTableKnowsOnlyItsOwnTables) {
 }
 
 TEST_F(Tables, DrawTableRowsHandsTheDocumentToTheTable) {
-    TPDFDocument Doc(&Services);
+    TPDFDocument Doc(Services);
     auto* T = dynamic_cast<TFakeTable*>(Doc.CreateTable(5, 2));
     ASSERT_NE(T, nullptr);
     EXPECT_DOUBLE_EQ(Doc.DrawTableRows(T, 36, 800, 700, 2, 0), 350);
@@ -156,7 +156,7 @@ TEST_F(Tables, DrawTableRowsHandsTheDocumentToTheTable) {
 
 TEST_F(Tables, TablesLiveUntilTheDocumentIsFreed) {
     {
-        TPDFDocument Doc(&Services);
+        TPDFDocument Doc(Services);
         Doc.CreateTable(1, 1);
         Doc.CreateTable(2, 2);
         // Clearing the document's objects keeps its tables.

@@ -7,12 +7,13 @@
 #include "core/CMap.h"
 #include "document/Document.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
 
 int ParseToUnicodeStreams(const std::filesystem::path& file, std::string& report) {
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     if (d.LoadFromFile(file.u16string(), u"") != lrOkay) {
         report = "0 0";
         return 0;

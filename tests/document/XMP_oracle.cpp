@@ -9,6 +9,7 @@
 #include "document/Document.h"
 #include "document/XMP.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 using namespace velmo;
 
@@ -58,7 +59,7 @@ TEST(oracle, xmp_saved_file) {
     VPL_REQUIRE_TOOL("xmllint");
     VPL_REQUIRE_TOOL("qpdf");
     vpltest::TempDir dir;
-    TPDFDocument doc;
+    TPDFDocument doc{*vpltest::EngineServices()};
     ASSERT_TRUE(doc.CreateBlank());
     doc.SetInfo("Title", u"A & B <C>", smString);
     doc.SetInfo("ModDate", u"D:20240102030405+01'00'", smString);

@@ -5,6 +5,7 @@
 #include "core/Flate.h"
 #include "document/Document.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -240,7 +241,7 @@ TEST(XRefReader, StreamPrevMeetingTheMainChainIsNoLoop) {
     rec.Attach(r);
     EXPECT_TRUE(r.ReadXRef(r.FindXRefPos()));
     EXPECT_EQ(rec.reads, (std::vector<int64_t>{top, xs, old}));
-    TPDFDocument d;
+    TPDFDocument d{*vpltest::EngineServices()};
     ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
     EXPECT_FALSE(d.Repaired());
 }
@@ -300,7 +301,7 @@ TEST(XRefReader, FailuresReportTheNegatedStart) {
     TPDFXRefReader r2(pdf);
     Recorder rec2;
     rec2.Attach(r2);
-    r2.OnXRefItem = [](int, int64_t, int, char) { throw std::runtime_error("stop"); };
+    r2.OnXRefItem = [](int, int64_t, int, char) { throw EVelmoError("stop", ekAborted); };
     EXPECT_FALSE(r2.ReadXRef(r2.FindXRefPos()));
     EXPECT_TRUE(rec2.trailers.empty());
 }

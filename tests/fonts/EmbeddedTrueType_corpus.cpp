@@ -24,6 +24,7 @@
 #include "tests/fonts/CorpusFontFiles.h"
 #include "tests/fonts/RecordingCanvas.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -228,7 +229,7 @@ int CheckTrueTypeFile(const std::filesystem::path& File, std::string& Report) {
     TTrueTypeCounts N;
     std::string Notes;
     bool Good = true;
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
         Notes = "cannot load the document\n";
     } else {

@@ -19,6 +19,7 @@
 #include "tests/fonts/Type1CffFixtures.h"
 #include FT_CID_H
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -174,7 +175,7 @@ int CheckType1CffFile(const std::filesystem::path& File, std::string& Report) {
     TType1CffCounts N;
     std::string Notes;
     bool Good = true;
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
         Notes = "cannot load the document\n";
     } else {

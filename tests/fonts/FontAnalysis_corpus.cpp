@@ -21,6 +21,7 @@
 #include "fonts/TrueTypeRasterizer.h"
 #include "fonts/Type3Rasterizer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -110,7 +111,7 @@ private:
 
 // Child side. First report line: fonts analysed, compared, agreeing.
 int CheckFontsOfFile(const std::filesystem::path& File, std::string& Report) {
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
         Report = "0 0 0\ncannot load the document\n";
         return 0;

@@ -439,7 +439,7 @@ TEST(ExistingFonts, AToUnicodeMapThatCannotBeReadLeavesTheEncoding) {
           "/ToUnicode 4 0 R /FontBBox [1 2 3 4] >>");
     auto F = T.NewFont();
     F->FEncodingCMap->AddMapping(2, 0xC4, {0x7F});
-    F->OnDecrypt = [](TPDFStream*, TPDFIndRef*) { throw std::runtime_error("no key"); };
+    F->OnDecrypt = [](TPDFStream*, TPDFIndRef*) { throw EVelmoError("no key", ekDamagedData); };
     F->PopulateFromIndRef(T.S.NewIndirectRef(1, 0));
     std::array<uint16_t, 4> Units{};
     EXPECT_EQ(F->FEncodingCMap->GetValue(3, Units), -1);

@@ -92,7 +92,7 @@ bool SourceHasKey(TPDFDocument& D, const std::filesystem::path& File, int Obj, i
 // of encrypted files among them; then accepted differences ("note: ...", each
 // with the rule that decides it) and faults ("FAULT: ...").
 int CheckFile(const std::filesystem::path& File, std::string& Report) {
-    TPDFDocument D{vpltest::EngineServices()};
+    TPDFDocument D{*vpltest::EngineServices()};
     if (const TVPLLoadResult R = D.LoadFromFile(File.u16string(), u""); R != lrOkay) {
         Report = std::string("0 0 0\nnote: not compared: ") +
                  (R == lrWrongPassword ? "the file needs a user password"
@@ -286,7 +286,7 @@ bool QpdfErrors(const vpltest::CommandResult& R) { return R.exitCode == 2 || R.e
 
 // Child side: ReplaceFonts(Options) then save; report line: fonts replaced.
 int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::string& Report) {
-    TPDFDocument D{vpltest::EngineServices()};
+    TPDFDocument D{*vpltest::EngineServices()};
     if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
         Report = "0\nnote: cannot load the document\n";
         return 0;
@@ -332,7 +332,7 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
     if (QpdfErrors(CheckNew) && !QpdfErrors(CheckOld)) {
         // The same file saved without replacing tells a fault of the save
         // from one of the replacement.
-        TPDFDocument Plain{vpltest::EngineServices()};
+        TPDFDocument Plain{*vpltest::EngineServices()};
         const auto PlainOut = std::filesystem::temp_directory_path() /
                               ("vpl-replace-plain-" + std::to_string(::getpid()) + ".pdf");
         const bool Saved = Plain.LoadFromFile(File.u16string(), u"") == lrOkay &&

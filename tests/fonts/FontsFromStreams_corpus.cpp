@@ -131,7 +131,7 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
                      const std::string& Where, TStreamFontCounts& N, std::string& Notes) {
     // The constructor sees every program, whatever FreeType makes of it: a
     // crash or hang on any of them fails the test.
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     TStringStream In(Data);
     TPDFFontBase* Made = nullptr;
     std::string Raised;
@@ -274,7 +274,7 @@ void CheckStreamFont(FT_Library Lib, bool OpenType, const std::string& Data,
 int CheckStreamFontsFile(const std::filesystem::path& File, std::string& Report) {
     TStreamFontCounts N;
     std::string Notes;
-    TPDFDocument D{vpltest::EngineServices()};
+    TPDFDocument D{*vpltest::EngineServices()};
     if (const TVPLLoadResult R = D.LoadFromFile(File.u16string(), u""); R != lrOkay) {
         Notes = std::string("skip ") +
                 (R == lrWrongPassword ? "the file needs a user password"

@@ -36,7 +36,7 @@ struct AnnotPage {
         for (size_t I = 0; I < Annots.size(); ++I) B.Obj(int(10 + I), Annots[I]);
         for (const auto& [N, Body] : Extra) B.Obj(N, Body);
         B.StartXRef(B.Table("/Root 1 0 R"));
-        Doc = std::make_unique<TPDFDocument>(vpltest::EngineServices());
+        Doc = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
         EXPECT_EQ(Doc->LoadFromString(B.data, u""), lrOkay);
         Doc->PageTree()->SetPage(1);
         List = dynamic_cast<TPDFAnnots*>(Doc->PageTree()->Annots());

@@ -181,7 +181,7 @@ std::string QpdfKind(const QField& Q) {
 // "needapp" when qpdf says appearances are needed and "qpdf problem" for
 // each problem of qpdf's check that the source does not have.
 int OurSide(const fs::path& File, const FormView& View, std::string& Report) {
-    velmo::TPDFDocument Doc{vpltest::EngineServices()};
+    velmo::TPDFDocument Doc{*vpltest::EngineServices()};
     if (Doc.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != velmo::lrOkay) {
         Report = "load\n";
         return 0;

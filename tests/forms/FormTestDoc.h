@@ -32,7 +32,7 @@ struct FormDoc {
         B.Obj(4, "<< " + FormEntries + " >>");
         for (const auto& [N, Body] : Extra) B.Obj(N, Body);
         B.StartXRef(B.Table("/Root 1 0 R"));
-        Doc = std::make_unique<TPDFDocument>(vpltest::EngineServices());
+        Doc = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
         EXPECT_EQ(Doc->LoadFromString(B.data, u""), lrOkay);
         EXPECT_TRUE(Doc->HasFormData());
         Form = dynamic_cast<TPDFForm*>(Doc->AcroForm());

@@ -537,7 +537,7 @@ std::unique_ptr<TPDFDocument> TextPage() {
     B.Stream(4, "", Content);
     B.Obj(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     B.StartXRef(B.Table("/Root 1 0 R"));
-    auto Doc = std::make_unique<TPDFDocument>(vpltest::EngineServices());
+    auto Doc = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     EXPECT_EQ(Doc->LoadFromString(B.data, u""), lrOkay);
     return Doc;
 }
@@ -556,7 +556,7 @@ TEST(FunnelOutput, RendererAndPageTreeHandOutTheFunnelOutputs) {
     Fonts.FInstallFonts = true;
     TPDFTextFunnel Funnel;
     Funnel.SetPageSize(612, 792);
-    TPDFRenderer R(&Fonts);
+    TPDFRenderer R(&Fonts, vpltest::RenderServices());
     R.SetTextFunnel(&Funnel);
     R.SetDestination(rdTextFunnel);
     R.SetPageDict(Tree->ThisPage());

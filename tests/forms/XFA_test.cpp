@@ -86,7 +86,7 @@ struct XFADoc {
     XFADoc(Layout L, const std::string& Version) : XFADoc(Build(L, Version)) {}
 
     void Load(const std::string& Pdf) {
-        Doc = std::make_unique<TPDFDocument>(vpltest::EngineServices());
+        Doc = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
         ASSERT_EQ(Doc->LoadFromString(Pdf, u""), lrOkay);
         ASSERT_TRUE(Doc->HasFormData());
         Form = dynamic_cast<TPDFForm*>(Doc->AcroForm());

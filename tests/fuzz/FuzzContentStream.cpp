@@ -133,7 +133,7 @@ void ContentStream(std::string_view Data) {
 
     // The page drawn, read as text and written as an EMF.
     for (TPDFRenderDest Dest : {rdBitmap, rdTextFunnel, rdEMF}) {
-        TPDFRenderer R(&Fonts);
+        TPDFRenderer R(&Fonts, nullptr);
         R.SetPageDict(Page);
         R.OnFindObject = Lookup;
         R.SetDPI(72);
@@ -157,7 +157,7 @@ void ContentStream(std::string_view Data) {
     TPrinter Device;
     Device.SetPrinter("fuzz-printer", "WINSPOOL", "", nullptr);
     TVPLPrinterJob Job(&Device, u"", false);
-    TPDFRenderer R(&Fonts);
+    TPDFRenderer R(&Fonts, nullptr);
     R.SetPageDict(Page);
     R.OnFindObject = Lookup;
     R.SetDPI(Job.GetDPI());

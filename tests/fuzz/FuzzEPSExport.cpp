@@ -74,7 +74,7 @@ void EPSExport(std::string_view Data) {
     };
     TPDFFontCollection Fonts;
     Fonts.FType3InlineImageParser = ParseType3InlineImage;
-    TPDFRenderer R(&Fonts);
+    TPDFRenderer R(&Fonts, nullptr);
     R.SetPageDict(Page);
     R.OnFindObject = Lookup;
     R.SetDPI(72);

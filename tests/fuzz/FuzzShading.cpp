@@ -39,7 +39,7 @@ void Shading(std::string_view Data) {
         "/Sh sh", ObjAs<TPDFDictionary>(S.Decode(
                       "<< /Subtype /Form /BBox [0 0 40 30] /Group << /S /Transparency /CS "
                       "/DeviceGray >> /Resources << /Shading << /Sh 5 0 R >> >> >>")));
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, nullptr);
     R.SetPageDict(Page);
     R.OnFindObject = [&](TPDFIndRef* Ref) -> TPDFObject* {
         if (Ref->ObjNum == 5) return Shading;

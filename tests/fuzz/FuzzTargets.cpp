@@ -12,8 +12,15 @@
 #include "document/PageTree.h"
 #include "document/XMP.h"
 #include "platform/files/Stream.h"
+#include "document/EngineServices.h"
 
 namespace velmo::fuzz {
+
+const TPDFEngineServices& BareServices() {
+    static const TPDFEngineServices Services;
+    return Services;
+}
+
 
 namespace {
 
@@ -81,7 +88,7 @@ void ObjectParser(std::string_view Data) {
 void DocumentLoad(std::string_view Data) {
     std::string Saved;
     {
-        TPDFDocument D;
+        TPDFDocument D(BareServices());
         if (D.LoadFromString(std::string(Data), u"") != lrOkay) return;
         const int32_t Count = std::min<int32_t>(D.PageCount(), 2000);
         for (int32_t N = 1; N <= Count; ++N) {
@@ -112,7 +119,7 @@ void DocumentLoad(std::string_view Data) {
         }
     }
     if (Saved.empty()) return;
-    TPDFDocument Again;
+    TPDFDocument Again(BareServices());
     if (Again.LoadFromString(std::move(Saved), u"") == lrOkay) gSink = gSink + Again.PageCount();
 }
 

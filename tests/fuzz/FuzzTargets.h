@@ -14,9 +14,15 @@
 
 namespace velmo {
 class TPDFDocument;
+struct TPDFEngineServices;
 }
 
 namespace velmo::fuzz {
+
+// The services the targets' documents are made with: none of the layers
+// above the document (no renderer, form or image codecs), so a target
+// exercises the reading and writing of the file alone.
+const TPDFEngineServices& BareServices();
 
 // Pixels an image decoder of a target decodes at most per image.
 inline constexpr int64_t MaxFuzzPixels = 1 << 16;

@@ -13,6 +13,7 @@
 #include "tests/render/RendererTestKit.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -63,7 +64,7 @@ struct TAnnotPage : TPage {
 };
 
 TBitmap RenderBitmap(TAnnotPage& P, void (*Adjust)(TGDIPlusSettings&) = nullptr) {
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     if (Adjust != nullptr) Adjust(R.GDIPlusSettings());
@@ -372,7 +373,7 @@ TEST(AnnotationAppearances, SelfDrawingAppearanceEndsWithAnErrorText) {
     TPDFDictionary* Res = P.S.NewDictionary();
     Res->Add("XObject", XObjects);
     A->FDictionary->Add("Resources", Res);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     R.Render();

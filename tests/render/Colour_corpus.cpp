@@ -17,6 +17,7 @@
 #include "render/ColorSpaces.h"
 #include "render/Functions.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 using namespace velmo;
 
@@ -187,7 +188,7 @@ void Visit(TPDFObject* Root, Counts& C) {
 
 int CheckFile(const std::filesystem::path& File, std::string& Report) {
     Counts C;
-    TPDFDocument Doc;
+    TPDFDocument Doc{*vpltest::EngineServices()};
     TVPLLoadResult R;
     try {
         R = Doc.LoadFromFile(File.u16string(), u"");

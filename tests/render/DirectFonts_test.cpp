@@ -8,6 +8,7 @@
 
 #include "fonts/FontCollection.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -42,7 +43,7 @@ TPixels RenderCJKPage(bool Direct) {
         auto It = P.Objects.find(Ref->ObjNum);
         return It == P.Objects.end() ? nullptr : It->second;
     };
-    TPDFRenderer R(&Col);
+    TPDFRenderer R(&Col, vpltest::RenderServices());
     P.Attach(R);
     R.GDIPlusSettings().DirectFonts = Direct;
     R.SetDPI(144);

@@ -58,7 +58,7 @@ TEST(corpus, eps_pages) {
     const std::vector<vpltest::ChildResult> Children = vpltest::RunIsolatedBatch(
         Picked.size(),
         [&](size_t K, std::string& Report) {
-            velmo::TPDFDocument Doc{vpltest::EngineServices()};
+            velmo::TPDFDocument Doc{*vpltest::EngineServices()};
             if (Doc.LoadFromFile(Files[Picked[K]].u16string(), u"") != velmo::lrOkay ||
                 Doc.PageCount() < 1) {
                 Report = "not loaded";

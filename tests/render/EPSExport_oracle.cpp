@@ -132,7 +132,7 @@ TEST(oracle, eps_ghostscript) {
         const auto Pdf = Dir / (std::string(P.name) + ".pdf");
         const auto Eps = Dir / (std::string(P.name) + ".eps");
         vpltest::WriteFile(Pdf, vpltest::OnePagePdf(P.pageKeys, P.resources, P.content, P.objects));
-        velmo::TPDFDocument Doc{vpltest::EngineServices()};
+        velmo::TPDFDocument Doc{*vpltest::EngineServices()};
         ASSERT_EQ(Doc.LoadFromFile(Pdf.u16string(), u""), velmo::lrOkay);
         std::string Error;
         ASSERT_TRUE(vpltest::WritePageEPS(Doc, 1, Eps, Error)) << Error;

@@ -522,7 +522,7 @@ bool DrawThroughCairo(const std::string& Pdf, vpltest::TRgbRaster& Out, std::str
     vpltest::TempDir Dir;
     const auto File = Dir / "page.pdf";
     vpltest::WriteFile(File, Pdf);
-    velmo::TPDFDocument Doc{vpltest::EngineServices()};
+    velmo::TPDFDocument Doc{*vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != velmo::lrOkay) {
         Error = "does not load";
         return false;

@@ -20,6 +20,7 @@
 #include "fonts/FontCollection.h"
 #include "render/GlyphCache.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace glyph_masks {
@@ -115,7 +116,7 @@ struct TMaskPage : TPage {
     // The page's pixels, rows top first; without masks, every glyph's
     // outline filled.
     std::vector<uint8_t> Render(bool Masks = true) {
-        TPDFRenderer R(&Fonts);
+        TPDFRenderer R(&Fonts, vpltest::RenderServices());
         R.SetGlyphCache(Masks ? std::make_shared<TGlyphCache>() : nullptr);
         Attach(R);
         R.SetDPI(72);

@@ -622,7 +622,7 @@ std::string RenderThroughLibrary(const std::vector<std::string>& Objects,
     vpltest::TempDir Tmp;
     const auto File = Tmp / std::string("page.pdf");
     vpltest::WriteFile(File, vpltest::PdfFromObjects(Objects));
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     EXPECT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     TPDFPageTree* Tree = Doc.PageTree();
     auto R = NewPageRenderer(Doc.Services(), Tree->RRenderFontCol());
@@ -773,7 +773,7 @@ TEST(RendererLibrary, TilingCellsAndTheirCap) {
         vpltest::TempDir Tmp;
         const auto File = Tmp / std::string("tile.pdf");
         vpltest::WriteFile(File, vpltest::PdfFromObjects(Objects));
-        TPDFDocument Doc{vpltest::EngineServices()};
+        TPDFDocument Doc{*vpltest::EngineServices()};
         ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
         TPDFPageTree* Tree = Doc.PageTree();
         auto Base = NewPageRenderer(Doc.Services(), Tree->RRenderFontCol());

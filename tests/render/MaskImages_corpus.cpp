@@ -47,7 +47,7 @@ constexpr TFormat kFormats[] = {{3, "EMF"}, {2, "WMF"}, {8, "EMF+"}};
 // of each page (not Ok: the page is left out).
 int JudgeFile(const std::filesystem::path& File, const std::vector<int>& Pages,
               const std::vector<vpltest::TRenderResult>& References, std::string& Report) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay) return 0;
     for (size_t K = 0; K < Pages.size(); ++K) {
         const int Page = Pages[K];

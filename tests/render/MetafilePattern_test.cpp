@@ -10,6 +10,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "render/MetafilePattern.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -131,7 +132,7 @@ public:
 
 TEST(MetafilePattern, PageWithTwoColourVariantsPassesQpdf) {
     VPL_REQUIRE_TOOL("qpdf");
-    TPDFDocument D;
+    TPDFDocument D{*vpltest::EngineServices()};
     D.CreateBlank();
     TPDFStructure* S = D.Structure();
     TPDFPageTree* Tree = D.PageTree();

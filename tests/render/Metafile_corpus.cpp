@@ -26,7 +26,7 @@ constexpr double kMetafileDPI = 72;
 // 0 when every format of page 1 was written and passes the validator (or
 // the file does not load: that is the loader's concern, reported apart).
 int WriteFirstPage(const std::filesystem::path& File, std::string& Report) {
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != lrOkay || Doc.PageCount() < 1) {
         Report = "unloadable";
         return 0;

@@ -131,7 +131,7 @@ TEST(oracle, metafile_pages) {
     vpltest::TempDir Dir;
     const fs::path File = Dir.path() / "fixture.pdf";
     std::ofstream(File, std::ios::binary) << FixturePdf();
-    TPDFDocument Doc{vpltest::EngineServices()};
+    TPDFDocument Doc{*vpltest::EngineServices()};
     ASSERT_EQ(Doc.LoadFromFile(File.u16string(), u""), lrOkay);
     struct TWritten {
         fs::path Path;

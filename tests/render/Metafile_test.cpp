@@ -12,6 +12,7 @@
 #include "render/Renderer.h"
 #include "tests/render/RendererTestKit.h"
 #include "tests/support/RenderSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -38,7 +39,7 @@ void AddTranslucentState(TPage& P) {
 TBitmap RenderBitmap(double DPI) {
     TPage P(kContent, {0, 0, 612, 792});
     AddTranslucentState(P);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(DPI);
     R.SetDestination(rdBitmap);
@@ -49,7 +50,7 @@ TBitmap RenderBitmap(double DPI) {
 std::string RenderMetafile(TPDFRenderDest Dest, double DPI) {
     TPage P(kContent, {0, 0, 612, 792});
     AddTranslucentState(P);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(DPI);
     R.SetDestination(Dest);
@@ -114,7 +115,7 @@ TEST(MetafileRecords, EmfPlusFrameFollowsTheResolution) {
 
 TEST(MetafileRecords, MetafileSavesAndLoads) {
     TPage P(kContent, {0, 0, 612, 792});
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(96);
     R.SetDestination(rdEMF);
@@ -192,7 +193,7 @@ struct TTarget {
 std::string RenderOnto(TTarget& T, const std::string& Content, int PW, int PH, bool Erase,
                        int OX, int OY, const std::vector<RECT>& Clip = {}) {
     TPage P(Content, {0, 0, double(PW), double(PH)});
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     R.SetDestination(rdDeviceContext);

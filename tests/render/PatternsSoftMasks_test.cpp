@@ -19,6 +19,7 @@
 #include "tests/render/RendererTestKit.h"
 #include "tests/support/RenderSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -39,8 +40,10 @@ struct TObjectPage : TPage {
     }
     // Draws the page at 72 DPI; the renderer is kept for inspection.
     // Before sets the renderer up ahead of the drawing.
-    TPDFRenderer& Draw(const std::function<void(TPDFRenderer&)>& Before = {}) {
-        R = std::make_unique<TPDFRenderer>(nullptr);
+    TPDFRenderer& Draw(const std::function<void(TPDFRenderer&)>& Before = {},
+                       std::shared_ptr<const TPDFRenderServices> Services = nullptr) {
+        R = std::make_unique<TPDFRenderer>(nullptr,
+                                           Services ? Services : vpltest::RenderServices());
         Attach(*R);
         R->SetDPI(72);
         if (Before) Before(*R);
@@ -281,9 +284,9 @@ TEST(SoftMask, BoxedMaskMatchesTheWholePageMask) {
                                         "[1] /G 5 0 R >> >> >>");
             P.StreamObject(5, std::string("<< /Subtype /Form ") + C.GroupDict + " >>",
                            C.GroupContent);
-            TPDFRenderer::WholePageSoftMasks(WholePage);
-            P.Draw();
-            TPDFRenderer::WholePageSoftMasks(false);
+            auto Services = std::make_shared<TPDFRenderServices>(*vpltest::RenderServices());
+            Services->WholePageSoftMasks = WholePage;
+            P.Draw({}, Services);
             EXPECT_EQ(P.R->ErrorDesc(), "");
             std::vector<TColor> Pixels;
             const TBitmap& B = *P.R->Bitmap();
@@ -360,7 +363,7 @@ TBitmap DrawMasked(const TMaskCase& C, TPDFRenderDest Dest, bool UseGDIPlus, std
     TObjectPage P(C.Content, {0, 0, 200, 100});
     P.Resource("ExtGState", C.State);
     P.StreamObject(5, C.Group, C.GroupContent);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(96);
     R.SetDestination(Dest);
@@ -449,7 +452,7 @@ TEST(SoftMask, MaskInsideAPatternCellKeepsTheNestingGuard) {
                        "/Luminosity /G 5 0 R >> >> >> >> >>",
                        "/M gs 1 0 0 rg 0 0 200 100 re f");
         P.StreamObject(5, RampGroup("/Pattern << /P 6 0 R >>"), GroupContent);
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDPI(72);
         R.SetDestination(rdEMF);

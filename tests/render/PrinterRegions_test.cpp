@@ -17,6 +17,7 @@
 #include "render/Renderer.h"
 #include "tests/render/KPLRRecorder.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -36,7 +37,7 @@ constexpr const char* kPrinter = "vpl-regions-72";
 // Region lists on a 1000 × 1000 page, and printer pages on a 200 × 200
 // printer of 72 DPI registered inside the program.
 struct PrinterRegions : ::testing::Test {
-    TPDFRenderer R{nullptr};
+    TPDFRenderer R{nullptr, vpltest::RenderServices()};
     TPrinter Printer;
     std::unique_ptr<TVPLPrinterJob> Job;
     void SetUp() override {
@@ -195,7 +196,7 @@ TEST_F(PrinterRegions, SoftMaskedDrawingPrintsAsTheBitmapModelsImage) {
                 "<< /Shading << /S0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 200 "
                 "0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >> "
                 ">>")));
-        TPDFRenderer Rr(nullptr);
+        TPDFRenderer Rr(nullptr, vpltest::RenderServices());
         P.Attach(Rr);
         Rr.SetDestination(rdPrinter);
         Rr.FVPLPrinter = Job.get();
@@ -265,7 +266,7 @@ TEST_F(PrinterRegions, TextTakesTheSameRuleAsPaths) {
         // Half-transparent text: the box of the whole show (two glyphs of
         // 20 × 28 at 20, 20 on the 100-unit page) becomes a region and
         // nothing is printed.
-        TPDFRenderer Rr(&Fonts);
+        TPDFRenderer Rr(&Fonts, vpltest::RenderServices());
         Rr.SetMaxXY(1000, 1000);
         auto P = Page("/GS0 gs 0 g BT /F1 40 Tf 20 20 Td (HH) Tj ET");
         Prepare(Rr, *P, false);
@@ -276,7 +277,7 @@ TEST_F(PrinterRegions, TextTakesTheSameRuleAsPaths) {
     {
         // Opaque text inside a stencil's region is left to the second pass;
         // outside it, it is printed.
-        TPDFRenderer Rr(&Fonts);
+        TPDFRenderer Rr(&Fonts, vpltest::RenderServices());
         Rr.SetMaxXY(1000, 1000);
         auto P = Page("q 40 0 0 40 10 10 cm BI /W 1 /H 1 /IM true ID \xFF EI Q "
                       "0 g BT /F1 20 Tf 15 15 Td (H) Tj ET BT /F1 20 Tf 60 60 Td (H) Tj ET");

@@ -159,7 +159,7 @@ std::u16string CairoLibraryPath() {
 // Page 1 of File drawn through the cairo model into a PNG, read back.
 bool RenderThroughCairo(const fs::path& File, int DPI, vpltest::TRgbRaster& Out,
                         std::string& Error) {
-    velmo::TPDFDocument Doc{vpltest::EngineServices()};
+    velmo::TPDFDocument Doc{*vpltest::EngineServices()};
     if (Doc.LoadFromFile(File.u16string(), u"") != velmo::lrOkay) {
         Error = "does not load";
         return false;

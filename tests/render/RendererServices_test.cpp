@@ -33,7 +33,7 @@ TEST(RendererServices, MetafileBrushesBecomeRendererPatterns) {
 
 TEST(RendererServices, RenderTellsTheFontsAboutThePass) {
     TPDFFontCollection fonts;
-    TPDFRenderer r(&fonts);
+    TPDFRenderer r(&fonts, vpltest::RenderServices());
     const struct {
         TPDFRenderDest Dest;
         bool Direct;

@@ -23,6 +23,7 @@
 #include "render/PageDevice.h"
 #include "render/PicassoDevice.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -42,7 +43,7 @@ bool ReadInlineImages = true;
 TRun RunPage(TPage& P, const TVPLOCGStateList& States = {}) {
     TRun Out;
     {
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         TRecorder Rec;
         P.Attach(R);
         R.FReadInlineImages = ReadInlineImages;
@@ -54,7 +55,7 @@ TRun RunPage(TPage& P, const TVPLOCGStateList& States = {}) {
         Out.Error = R.ErrorDesc();
     }
     {
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDestination(rdEPS);
         R.OCGStateList() = States;
@@ -108,7 +109,7 @@ TEST(RendererGeometry, SizesPerBoxRotationAndResolution) {
         if (!C.Crop.empty()) Page->Add("CropBox", S.NewDoubleArray(C.Crop));
         if (!std::isnan(C.Rotate)) Page->Add("Rotate", S.NewNumeric(C.Rotate));
         Page->Add("Contents", S.NewStream("", false));
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         R.SetPageDict(Page);
         R.SetDPI(C.DPI);
         R.SetCropType(C.CropType);
@@ -124,7 +125,7 @@ TEST(RendererGeometry, MinusNinetyAndTwoSeventyGiveTheSamePicture) {
     auto Render = [](double Rot) {
         TPage P("1 0 0 rg 0 0 30 10 re f 0 0 1 rg 0 90 10 10 re f");
         P.Page->Add("Rotate", P.S.NewNumeric(Rot));
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDPI(72);
         R.Render();
@@ -169,7 +170,7 @@ TEST(RendererGeometry, PartPixelHeightKeepsTheTopEdge) {
         TPage P(C.Content, C.Media);
         if (!C.Crop.empty()) P.Page->Add("CropBox", P.S.NewDoubleArray(C.Crop));
         if (C.Rotate != 0) P.Page->Add("Rotate", P.S.NewNumeric(C.Rotate));
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDPI(72);
         R.Render();
@@ -183,7 +184,7 @@ TEST(RendererGeometry, PartPixelHeightKeepsTheTopEdge) {
 TEST(RendererGeometry, MetafileEPSAndLibraryDestinations) {
     {
         TPage P("", {0, 0, 612, 792});
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDPI(96);
         R.SetDestination(rdWMF);
@@ -195,7 +196,7 @@ TEST(RendererGeometry, MetafileEPSAndLibraryDestinations) {
     {
         TPage P("", {0, 0, 595.4, 842});
         P.Page->Add("CropBox", P.S.NewDoubleArray({-5, 10, 700, 800}));
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         std::string Log;
         P.Attach(R);
         R.SetDestination(rdEPS);
@@ -209,7 +210,7 @@ TEST(RendererGeometry, MetafileEPSAndLibraryDestinations) {
         // The renderer-library destination without a library name leaves
         // its target untouched.
         TPage P("0 0 10 10 re f", {0, 0, 50, 50});
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.Bitmap()->SetSize(3, 4);
         R.SetDestination(rdKPLRBitmap);
@@ -236,7 +237,7 @@ TEST(RendererGeometry, DeviceSizeIsCheckedBeforeAllocating) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         TPage P("0 0 1 1 re f", C.Box);
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDPI(C.DPI);
         EXPECT_NO_THROW(R.Render());
@@ -246,7 +247,7 @@ TEST(RendererGeometry, DeviceSizeIsCheckedBeforeAllocating) {
         EXPECT_NE(R.ErrorDesc(), "");
     }
     TPage P("0 0 1 1 re f");
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     R.RenderSource(P.Page, nullptr, 0, 0, 0, 10);
@@ -263,7 +264,7 @@ TEST(RendererGeometry, SourceToStreamResolution) {
         SCOPED_TRACE(C.Size);
         TPDFStructure S;
         TPDFString* Src = S.NewString("0 0 1 rg 0 0 1 1 re f", smLiteral);
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         R.SetDPI(C.DPI);
         TMemoryStream Out;
         double Scale = 0;
@@ -312,7 +313,7 @@ TEST(RendererGeometry, PrinterScaling) {
         TPage P("0 0 m " + std::to_string(C.W) + " " + std::to_string(C.H) + " l S",
                 {0, 0, C.W, C.H});
         TTestPrinter Printer;
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         TRecorder Rec;
         P.Attach(R);
         R.SetDPI(300);
@@ -333,7 +334,7 @@ TEST(Renderer, LookUps) {
     A->Add("Parent", S.NewIndirectRef(2, 0));
     B->Add("Parent", S.NewIndirectRef(1, 0));
     B->Add("Rotate", S.NewNumeric(90));
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     R.OnFindObject = [&](TPDFIndRef* Ref) -> TPDFObject* { return Ref->ObjNum == 1 ? A : B; };
     // The loop A -> B -> A ends the look-up.
     EXPECT_EQ(R.FindInheritedValue(A, "MediaBox"), nullptr);
@@ -419,7 +420,7 @@ TEST(ContentScanner, EveryTokenToTheLastByte) {
         {"Q %q", {"Q"}},
         {"", {}},
     };
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     for (const auto& [Content, Expected] : Cases) {
         SCOPED_TRACE(Content);
         TPDFRenderer::TContentRun Run(R);
@@ -433,7 +434,7 @@ TEST(ContentScanner, EveryTokenToTheLastByte) {
 
 TEST(ContentScanner, ErrorKeepsWhatWasDrawn) {
     TPage P("0 0 m 5 5 l S 0 0 5 5 re f 1 1 m 2 2 l S");
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     TRecorder Rec;
     Rec.ThrowOnFill = true;
     P.Attach(R);
@@ -454,7 +455,7 @@ TEST(ContentScanner, ProgressReachesTheWindow) {
         return 0;
     });
     TPage P("0 0 m 10 10 l S 0 0 m 10 10 l S");
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -473,7 +474,7 @@ TEST(ContentScanner, ProgressReachesTheWindow) {
 // while the content runs, the bitmap's canvas cannot be taken.
 TEST(Renderer, BitmapIsLockedWhileRendering) {
     HWND Wnd = reinterpret_cast<HWND>(0x1235);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     int Calls = 0, Taken = 0;
     RegisterWindowMessageHandler(Wnd, [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
         ++Calls;
@@ -506,7 +507,10 @@ TEST(Renderer, BitmapIsLockedWhileRendering) {
 
 TEST(ContentScanner, SelfReachingContentIsSkipped) {
     TPage P("0 0 m 1 1 l S");
-    TPDFRenderer R(nullptr);
+    // The page's objects lend the renderer their document's list.
+    TPDFDiagnostics Diagnostics;
+    P.S.Diagnostics = &Diagnostics;
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -515,6 +519,9 @@ TEST(ContentScanner, SelfReachingContentIsSkipped) {
     R.Render();
     EXPECT_EQ(Rec.Log, "");
     EXPECT_NE(R.ErrorDesc().find("refers to itself"), std::string::npos);
+    ASSERT_EQ(Diagnostics.Items().size(), 1u);
+    EXPECT_EQ(Diagnostics.Items()[0].Text, R.ErrorDesc());
+    EXPECT_EQ(Diagnostics.Items()[0].Code, ekDamagedData);
     R.Nesting()->Leave(P.Page);
 
     TPDFRenderNesting N;
@@ -593,7 +600,7 @@ TEST(PathOperators, FillRulesOnPixels) {
     for (const char* Op : {"f", "f*"}) {
         SCOPED_TRACE(Op);
         TPage P(std::string(Squares) + " " + Op);
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDPI(72);
         R.Render();
@@ -604,7 +611,7 @@ TEST(PathOperators, FillRulesOnPixels) {
     // A clip ends at its Q; a Q at depth 0 keeps the page drawable.
     {
         TPage Q("Q q 0 0 10 10 re W n 0 0 100 100 re f Q 1 0 0 rg 20 20 60 60 re f");
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         Q.Attach(R);
         R.SetDPI(72);
         R.Render();
@@ -614,7 +621,7 @@ TEST(PathOperators, FillRulesOnPixels) {
     }
     // The degenerate matrix does not stop the rest of the page.
     TPage P("q 0 0 0 0 0 0 cm 0 0 9 9 re f Q 0 0 1 rg 10 10 50 50 re f");
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     R.Render();
@@ -688,7 +695,7 @@ TEST(ColorOperators, EachColourSpaceUseMakesItsOwnObject) {
     Sep->Add(Fn);
     CS->Add("S0", Sep);
     P.Resources->Add("ColorSpace", CS);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -829,7 +836,7 @@ namespace {
 
 TEST(Renderer, FirstErrorOfARenderIsKept) {
     TPage P("0 0 5 5 re f");
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     TRecorder Rec;
     Rec.ThrowOnFill = true;
     P.Attach(R);
@@ -854,7 +861,7 @@ TEST(Renderer, FirstErrorOfARenderIsKept) {
 TEST(Renderer, SecondRendererSharesTheNestingGuard) {
     TPDFStructure S;
     TPDFString* Src = S.NewString("0 0 1 1 re f", smLiteral);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     R.SetDPI(72);
     ASSERT_TRUE(R.Nesting()->Enter(Src));
     TMemoryStream Out;
@@ -867,7 +874,7 @@ TEST(Renderer, SecondRendererSharesTheNestingGuard) {
 
 TEST(Renderer, DecodedImagesAreCachedPerDocument) {
     TPDFStructure A, B;
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     struct TDecoder : TPDFImageDecoderBase {
         int64_t ImageDataSize() const override { return 10; }
     };
@@ -896,7 +903,7 @@ TEST(RendererGeometry, TextFunnelPassRunsInUserSpace) {
         void Clear() override { ++Clears; }
     } Funnel;
     TPage P("0 0 m 1 1 l S (x) Tj", {0, 0, 200.4, 300});
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetTextFunnel(&Funnel);
     EXPECT_EQ(R.TextFunnel(), &Funnel);
@@ -924,7 +931,7 @@ TEST(RendererGeometry, DeviceContextOffsetsPlaceAndClipThePage) {
     All.right = 200;
     All.bottom = 200;
     Target.Canvas().FillRect(All);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     R.SetDestination(rdDeviceContext);
@@ -957,7 +964,7 @@ TEST(ContentScanner, StacksStayBounded) {
     for (int I = 0; I < 70000; ++I) Content += "7 ";
     Content += "2 w 0 0 m 1 0 l S";
     TPage P(Content);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -983,7 +990,7 @@ TEST(ColorOperators, RepeatedColourSpacesAreBounded) {
     Indexed->Add(P.S.NewString(std::string("\xFF\x00\x00\x00\xFF\x00", 6), smHex));
     CS->Add("I0", Indexed);
     P.Resources->Add("ColorSpace", CS);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -1005,7 +1012,7 @@ TEST(PathOperators, ZeroWidthStrokesOneDevicePixel) {
     for (const char* Content : {"0 w 0 5 m 10 5 l S", "4 0 0 4 0 0 cm 0 w 0 1.25 m 2.5 1.25 l S"}) {
         SCOPED_TRACE(Content);
         TPage P(Content, {0, 0, 10, 10});
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         P.Attach(R);
         R.SetDPI(600);
         R.Render();
@@ -1040,7 +1047,7 @@ struct TFormPage : TPage {
         X->Add(Name, Ref(Num));
     }
     TBitmap Render(std::string* Error = nullptr, const TVPLOCGStateList& States = {}) {
-        TPDFRenderer R(nullptr);
+        TPDFRenderer R(nullptr, vpltest::RenderServices());
         Attach(R);
         R.SetDPI(72);
         R.OCGStateList() = States;
@@ -1173,7 +1180,7 @@ TEST(ExtGState, AlphaReachesThePixels) {
     auto* States = P.S.NewDictionary();
     States->Add("G", P.S.Decode("<< /ca 0.5 /CA 0.25 /BM /Multiply >>"));
     P.Resources->Add("ExtGState", States);
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     R.Render();
@@ -1274,7 +1281,7 @@ TEST(PageDevices, WhichDevicesImageSoftMasks) {
 // content to that consumer, not to the one it drew for before.
 TEST(PageDevices, ARendererFollowsItsDestinationBetweenRenders) {
     TPage P("10 10 m 20 10 l S 0 0 5 5 re f");
-    TPDFRenderer R(nullptr);
+    TPDFRenderer R(nullptr, vpltest::RenderServices());
     P.Attach(R);
     R.SetDPI(72);
     std::string EPS;

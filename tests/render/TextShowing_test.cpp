@@ -13,6 +13,7 @@
 #include "fonts/TrueTypeRasterizer.h"
 #include "fonts/Type3Rasterizer.h"
 #include "tests/render/RendererTestKit.h"
+#include "tests/support/EngineServices.h"
 
 namespace velmo {
 namespace {
@@ -82,7 +83,7 @@ struct TTextPage : TPage {
     // The canvas log of a render at 72 DPI on the 100 x 100 page.
     std::string Run() {
         Glyphs.clear();
-        TPDFRenderer R(&Fonts);
+        TPDFRenderer R(&Fonts, vpltest::RenderServices());
         TRecorder Rec;
         Attach(R);
         R.SetDPI(72);
@@ -164,7 +165,7 @@ TEST(TextShowing, HiddenContentAdvancesWithoutDrawing) {
     auto* Props = P.S.NewDictionary();
     Props->Add("G", P.Ref(30));
     P.Resources->Add("Properties", Props);
-    TPDFRenderer R(&P.Fonts);
+    TPDFRenderer R(&P.Fonts, vpltest::RenderServices());
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -356,7 +357,7 @@ TEST(TextShowing, APageWhoseFontFailsAnalysisStillRenders) {
     Fonts.FProgramLoader = [](auto&&...) -> std::unique_ptr<TPDFFontRasterizer> {
         throw std::runtime_error("broken program");
     };
-    TPDFRenderer R(&Fonts);
+    TPDFRenderer R(&Fonts, vpltest::RenderServices());
     TRecorder Rec;
     P.Attach(R);
     R.SetDPI(72);
@@ -413,7 +414,7 @@ std::vector<std::u16string> Texts(const TRecordingFunnel& F) {
 }
 
 void Extract(TTextPage& P, TRecordingFunnel& F) {
-    TPDFRenderer R(&P.Fonts);
+    TPDFRenderer R(&P.Fonts, vpltest::RenderServices());
     P.Attach(R);
     R.SetDestination(rdTextFunnel);
     R.SetTextFunnel(&F);
@@ -556,7 +557,7 @@ TEST(TextFunnelRuns, HiddenAndOffPageTextIsLeftOut) {
     P.Resources->Add("Properties", Props);
     {
         TRecordingFunnel F;
-        TPDFRenderer R(&P.Fonts);
+        TPDFRenderer R(&P.Fonts, vpltest::RenderServices());
         P.Attach(R);
         R.SetDestination(rdTextFunnel);
         R.SetTextFunnel(&F);

@@ -11,6 +11,7 @@
 #include "document/PageTree.h"
 #include "render/ContentRun.h"
 #include "render/Renderer.h"
+#include "tests/support/EngineServices.h"
 
 namespace vpltest {
 
@@ -88,7 +89,7 @@ std::string PageKindsOf(velmo::TPDFDocument& doc, int MaxPages) {
     if (doc.GetEncrypted() != velmo::peDecrypted) return Report;
     velmo::TPDFPageTree* tree = doc.PageTree();
     if (!tree) return Report;
-    velmo::TPDFRenderer renderer(nullptr);
+    velmo::TPDFRenderer renderer(nullptr, vpltest::RenderServices());
     const int pages = std::min(doc.PageCount(), MaxPages);
     for (int page = 1; page <= pages; ++page) {
         velmo::TPDFDictionary* dict = tree->GetPage(page);

@@ -51,7 +51,7 @@ bool RenderPageToRaster(const std::filesystem::path& File, int Page, double DPI,
     Out = TRgbRaster();
     Error.clear();
     try {
-        velmo::TPDFDocument doc(Services ? Services : EngineServices());
+        velmo::TPDFDocument doc(Services ? *Services : *EngineServices());
         const velmo::TVPLLoadResult loaded = doc.LoadFromFile(File.u16string(), u"");
         if (loaded != velmo::lrOkay) {
             Error = loaded == velmo::lrWrongPassword ? "needs a password" : "does not load";
@@ -121,7 +121,7 @@ bool RenderLoadedPageToPng(velmo::TPDFDocument& Doc, int Page, int DPI, TRgbRast
 
 bool RenderFilePageToPng(const std::filesystem::path& File, int Page, int DPI, TRgbRaster& Out,
                          std::string& Error) {
-    velmo::TPDFDocument doc{EngineServices()};
+    velmo::TPDFDocument doc{*EngineServices()};
     const velmo::TVPLLoadResult loaded = doc.LoadFromFile(File.u16string(), u"");
     if (loaded != velmo::lrOkay) {
         Out = TRgbRaster();

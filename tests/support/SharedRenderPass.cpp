@@ -81,7 +81,7 @@ namespace {
 // VectorNote for the peer comparison.
 int RenderFilePages(TRenderCache& Cache, const fs::path& File, const fs::path& VectorNote,
                     std::string& Report) {
-    velmo::TPDFDocument doc{EngineServices()};
+    velmo::TPDFDocument doc{*EngineServices()};
     const velmo::TVPLLoadResult loaded = doc.LoadFromFile(File.u16string(), u"");
     WriteSharedPassNote(VectorNote, loaded == velmo::lrOkay ? PageKindsOf(doc) : std::string());
     if (loaded != velmo::lrOkay) {
@@ -222,7 +222,7 @@ std::vector<std::string> SharedPassPageKinds(TRenderCache& Cache, const std::vec
         if (passes[k].outcome == ChildOutcome::Ok && ReadSharedPassNote(note, report)) continue;
         const ChildResult child = RunIsolated(
             [&](std::string& rep) {
-                velmo::TPDFDocument doc{EngineServices()};
+                velmo::TPDFDocument doc{*EngineServices()};
                 if (doc.LoadFromFile(file.u16string(), u"") == velmo::lrOkay)
                     rep = PageKindsOf(doc);
                 return 0;

@@ -22,20 +22,21 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "velmopdf/Errors.h"
 
 namespace velmo::vcl {
 
 // The silent exception: it unwinds to the message loop and shows nothing.
-class EAbort : public std::runtime_error {
+class EAbort : public EVelmoError {
 public:
-    EAbort() : std::runtime_error("Operation aborted") {}
+    EAbort() : EVelmoError("Operation aborted", ekAborted) {}
 };
 [[noreturn]] void Abort();
 
 // Raised when an object cannot take another's contents.
-class EConvertError : public std::runtime_error {
+class EConvertError : public EVelmoError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EConvertError(const std::string& Message) : EVelmoError(Message, ekInvalidArgument) {}
 };
 
 class TObject {

@@ -454,7 +454,7 @@ void TWinControl::CreateWnd() {
     TCreateParams P;
     CreateParams(P);
     if ((P.Style & WS_CHILD) && !P.WndParent)
-        throw std::runtime_error("Control has no parent window");
+        throw EVelmoError("Control has no parent window");
     const std::u16string Key = FoldName(P.WinClassName);
     HINSTANCE Inst = GetModuleHandleW(nullptr);
     WNDCLASSEXW Existing;
@@ -477,7 +477,7 @@ void TWinControl::CreateWnd() {
         C.lpszClassName = P.WinClassName.c_str();
         BaseProcs()[Key] = Base;
         if (!RegisterClassExW(&C) && !GetClassInfoExW(Inst, P.WinClassName.c_str(), &Existing))
-            throw std::runtime_error("Cannot register the window class of " +
+            throw EVelmoError("Cannot register the window class of " +
                                      std::string(ClassName()));
     }
     FDefWndProc = BaseProcs()[Key];
@@ -493,7 +493,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& P) {
     CreationControl = Saved;
     if (!H) {
         FHandle = nullptr;
-        throw std::runtime_error("Error creating window of " + std::string(ClassName()));
+        throw EVelmoError("Error creating window of " + std::string(ClassName()));
     }
     if (!FHandle) {
         FHandle = H;
@@ -535,7 +535,7 @@ void TWinControl::SetParentWindow(HWND Wnd) {
 void TWinControl::SetParent(TWinControl* Value) {
     if (Value == FParent) return;
     for (TWinControl* P = Value; P; P = P->FParent)
-        if (P == this) throw std::runtime_error("A control cannot be its own parent");
+        if (P == this) throw EVelmoError("A control cannot be its own parent");
     if (FHandle) {
         if (Value && Value->FHandle)
             velmo::SetParent(FHandle, Value->FHandle);
@@ -629,7 +629,7 @@ bool TWinControl::CanFocus() const {
 bool TWinControl::Focused() const { return FHandle && GetFocus() == FHandle; }
 
 void TWinControl::SetFocus() {
-    if (!CanFocus()) throw std::runtime_error("Cannot focus a disabled or invisible window");
+    if (!CanFocus()) throw EVelmoError("Cannot focus a disabled or invisible window");
     velmo::SetFocus(Handle());
 }
 

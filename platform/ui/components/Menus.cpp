@@ -101,7 +101,7 @@ void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
 void TMenuItem::Insert(int Index, TMenuItem* Item) {
     if (!Item || Item == this) return;
     for (const TMenuItem* P = this; P; P = P->FParent)
-        if (P == Item) throw std::runtime_error("A menu item cannot contain itself");
+        if (P == Item) throw EVelmoError("A menu item cannot contain itself");
     if (Item->FParent) Item->FParent->Remove(Item);
     Index = std::clamp(Index, 0, Count());
     FItems.insert(FItems.begin() + Index, Item);

@@ -90,7 +90,7 @@ void DirectReader(std::string_view Data) {
         if (n % 64 == 63) scratch = std::make_unique<TPDFStructure>();
     }
 
-    TSmartPDFDocument doc(reader);
+    TSmartPDFDocument doc(reader, nullptr);
     doc.SetSmartInfo(&info);
     // Opening for changes repairs the tree; what it leaves holds the pages
     // it counted, so a second repair finds the same.

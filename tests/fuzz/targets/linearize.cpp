@@ -29,7 +29,7 @@ int32_t PageCountOf(std::string_view Data, const std::u16string& Password) {
         info.SetPassword(Password);
     }
     info.GetBasic();
-    TSmartPDFDocument doc(reader);
+    TSmartPDFDocument doc(reader, nullptr);
     doc.SetSmartInfo(&info);
     return doc.PageCount();
 }

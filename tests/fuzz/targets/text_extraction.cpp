@@ -82,7 +82,7 @@ const TPDFEngineServices* Services() {
 // The page's resource dictionary, loaded once.
 TPDFDictionary* Resources() {
     static const std::unique_ptr<TPDFDocument> Doc = [] {
-        auto D = std::make_unique<TPDFDocument>(Services());
+        auto D = std::make_unique<TPDFDocument>(*Services());
         if (D->LoadFromString(ResourceDocument(), u"") != lrOkay) std::abort();
         return D;
     }();
