@@ -395,6 +395,6 @@ TEST(corpus, annotations) {
     const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("annotations: %d files compared, %d annotations\n%s", compared, annotations,
                 results.Listing().c_str());
-    EXPECT_GT(compared, 0);
+    vpltest::CorpusChecked(size_t(compared));
     results.ExpectNoFailures();
 }

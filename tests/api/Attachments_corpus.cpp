@@ -137,6 +137,6 @@ TEST(corpus, attachments) {
     const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("attachments: %d files compared, %d with attachments\n%s", compared, withFiles,
                 results.Listing().c_str());
-    EXPECT_GT(compared, 0);
+    vpltest::CorpusChecked(size_t(compared));
     results.ExpectNoFailures();
 }

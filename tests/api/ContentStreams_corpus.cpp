@@ -231,7 +231,7 @@ TEST(corpus, content_streams) {
     for (const auto& L : Listed) Summary += "  listed: " + L + "\n";
     std::printf("content streams: %d pages compared, %d agree\n%s", Compared, Agreed,
                 Summary.c_str());
-    EXPECT_GT(Compared, 0);
+    vpltest::CorpusChecked(size_t(Compared));
     std::string All;
     for (const auto& F : Failures) All += F + "\n";
     EXPECT_TRUE(Failures.empty()) << Failures.size() << " pages:\n" << All;
@@ -398,7 +398,7 @@ TEST(corpus, normalize) {
     std::printf("normalize: %zu files, %d pages compared (%d with annotations), %d similar, rate %.3f\n%s",
                 Runs.size(), Pages, Annotated, Similar, Pages ? double(Similar) / Pages : 0.0,
                 Summary.c_str());
-    EXPECT_GT(Pages, 0);
+    vpltest::CorpusChecked(size_t(Pages));
     std::string All;
     for (const auto& F : Failures) All += F + "\n";
     EXPECT_TRUE(Failures.empty()) << Failures.size() << " pages:\n" << All;

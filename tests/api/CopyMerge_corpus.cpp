@@ -454,7 +454,7 @@ TEST(corpus, copy_merge) {
         "pass, %d pages compared, %d results checked by qpdf\n%s",
         Sources.size(), Loaded, Copied, Merged, FastMerged, PagesCompared, CheckedByQpdf,
         Results.Listing().c_str());
-    EXPECT_GT(Copied, 0);
+    vpltest::CorpusChecked(size_t(Copied));
     EXPECT_GT(Merged, 0);
     EXPECT_GT(FastMerged, 0);
     Results.ExpectNoFailures();

@@ -474,7 +474,7 @@ TEST(corpus, direct_access) {
         "and %d objects compared, %d rewritten, %d appended to\n%s",
         Files.size(), Clean, Opened, Problems.empty() ? " none" : Problems.c_str(), Compared,
         Objects, Rewritten, Appended, Results.Listing().c_str());
-    EXPECT_GT(Opened, 0);
+    vpltest::CorpusChecked(size_t(Opened));
     EXPECT_GT(Rewritten, 0);
     EXPECT_GT(Appended, 0);
     Results.ExpectNoFailures();

@@ -290,7 +290,7 @@ TEST(corpus, direct_pages) {
     std::printf(
         "direct pages: %zu files, %d read in both modes (%d not), %d pages, %d comparisons\n%s",
         Files.size(), Read, NotRead, Pages, Compared, Results.Listing().c_str());
-    EXPECT_GT(Read, 0);
+    vpltest::CorpusChecked(size_t(Read));
     Results.ExpectNoFailures();
 }
 

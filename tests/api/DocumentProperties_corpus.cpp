@@ -286,7 +286,7 @@ TEST(corpus, document_properties) {
         "differences\n%s",
         Compared, WithInfo, WithID, WithViewer, Tagged, Results.skipped.size(),
         Results.differences.size(), Results.Listing().c_str());
-    EXPECT_GT(Compared, 0);
+    vpltest::CorpusChecked(size_t(Compared));
     Results.ExpectNoFailures();
 }
 

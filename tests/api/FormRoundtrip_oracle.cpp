@@ -425,6 +425,6 @@ TEST(oracle, form_roundtrip) {
         "form round trip: %zu files, %d with a form, %d saved with the same form (%d fields and "
         "widgets)\n%s",
         Sources.size(), Files, Same, Entries, Results.Listing().c_str());
-    EXPECT_GT(Files, 0);
+    vpltest::CorpusChecked(size_t(Files));
     Results.ExpectNoFailures();
 }

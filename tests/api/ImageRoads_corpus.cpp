@@ -330,6 +330,10 @@ TEST(corpus, image_roads) {
                     for (size_t At = 0; (At = Child.report.find(Word, At)) != std::string::npos; ++At)
                         ++Counts[Word + 2];
                 }
+                // A file whose images gave a variant to compare.
+                if (Child.report.find(": ok") != std::string::npos ||
+                    Child.report.find(": differs") != std::string::npos)
+                    ++Counts["compared"];
                 if (Child.report.find("refused") != std::string::npos ||
                     Child.report.find("not written") != std::string::npos ||
                     Child.report == "no TIFF of the image" || Child.report == "source unreadable")
@@ -349,12 +353,13 @@ TEST(corpus, image_roads) {
     }
     std::string List;
     for (const std::string& F : Failures) List += "  " + F + "\n";
-    std::cout << Counts["files"] << " files; variants ok " << Counts["ok"] << ", refused "
+    std::cout << Counts["files"] << " files, " << Counts["compared"] << " with variants compared; variants ok " << Counts["ok"] << ", refused "
               << Counts["refused"] << ", not written by the tools " << Counts["not written"]
               << ", differing " << Counts["differs"] << "\n";
     for (const std::string& N : Notes) std::cout << "  " << N << "\n";
     std::cout << List;
     EXPECT_TRUE(Failures.empty()) << List;
+    vpltest::CorpusChecked(size_t(Counts["compared"]));
 }
 
 }  // namespace

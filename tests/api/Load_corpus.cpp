@@ -107,6 +107,6 @@ TEST(corpus, api_load) {
     const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("api_load: %d files compared, %d need a password\n%s", compared, passwordFiles,
                 results.Listing().c_str());
-    EXPECT_GT(compared, 0);
+    vpltest::CorpusChecked(size_t(compared));
     results.ExpectNoFailures();
 }

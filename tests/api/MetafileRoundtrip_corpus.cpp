@@ -231,9 +231,12 @@ TEST(corpus, metafile_roundtrip) {
                 Reference.compared, NoPeer, Failures.size(), Seconds);
     std::cout << "not agreeing:\n" << List << "not converted:\n" << RefusedList << "failed:\n" << FailureList;
     EXPECT_TRUE(Failures.empty()) << FailureList;
-    EXPECT_GE(Rate * 100, Reference.Rate() * 100 - 10)
-        << Agreeing << " of " << Judged << " agree against a reference rate of " << Reference.Rate() * 100
-        << " %";
+    vpltest::CorpusChecked(size_t(Judged));
+    if (Judged > 0) {
+        EXPECT_GE(Rate * 100, Reference.Rate() * 100 - 10)
+            << Agreeing << " of " << Judged << " agree against a reference rate of "
+            << Reference.Rate() * 100 << " %";
+    }
 }
 
 }  // namespace

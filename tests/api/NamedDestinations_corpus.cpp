@@ -249,6 +249,6 @@ TEST(corpus, named_destinations_js) {
     const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("named_destinations_js: %d files compared, %d names, %d packages\n%s", compared,
                 names, packages, results.Listing().c_str());
-    EXPECT_GT(compared, 0);
+    vpltest::CorpusChecked(size_t(compared));
     results.ExpectNoFailures();
 }

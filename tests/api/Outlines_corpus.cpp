@@ -247,6 +247,6 @@ TEST(corpus, outlines) {
     const vpltest::CorpusResults Results = vpltest::CheckCorpusFiles(Steps);
     std::printf("outlines: %d files compared, %d with outlines, %d pages compared\n%s", Compared,
                 WithOutlines, Pages, Results.Listing().c_str());
-    EXPECT_GT(WithOutlines, 0);
+    vpltest::CorpusChecked(size_t(WithOutlines));
     Results.ExpectNoFailures();
 }

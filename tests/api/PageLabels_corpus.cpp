@@ -171,6 +171,6 @@ TEST(corpus, page_labels) {
     const vpltest::CorpusResults results = vpltest::CheckCorpusFiles(steps);
     std::printf("page_labels: %d files compared, %d labelled pages\n%s", compared, labelled,
                 results.Listing().c_str());
-    EXPECT_GT(compared, 0);
+    vpltest::CorpusChecked(size_t(compared));
     results.ExpectNoFailures();
 }

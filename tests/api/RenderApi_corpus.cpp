@@ -248,6 +248,9 @@ TEST(corpus, render_api) {
     for (const auto& D : Disagreements) std::printf("differs: %s\n", D.c_str());
     std::fflush(stdout);
     for (const auto& F : Failures) ADD_FAILURE() << F;
-    EXPECT_GE(Rate * 100, Ref.Rate() * 100 - kSlack)
-        << "our agreement rate is more than " << kSlack << " points below the reference rate";
+    vpltest::CorpusChecked(size_t(Judged + ClassPages));
+    if (Judged > 0) {
+        EXPECT_GE(Rate * 100, Ref.Rate() * 100 - kSlack)
+            << "our agreement rate is more than " << kSlack << " points below the reference rate";
+    }
 }

@@ -167,7 +167,9 @@ TEST(corpus, text_extraction) {
                                                     V.Pdftotext[I] ? *V.Pdftotext[I] : None);
             if (A >= vpltest::kTextAgreementThreshold) ++ReferenceAgrees;
         }
-    ASSERT_GT(Measured, 0);
+    // The pages measured are those the test compares.
+    vpltest::CorpusChecked(size_t(Measured));
+    if (Measured == 0) return;
 
     vpltest::CorpusSteps<TPeerView> Steps;
     Steps.files = Files;

@@ -358,7 +358,7 @@ TEST(corpus, text_on_pages) {
         Failures.push_back(Rel + ": page 1 does not give back " + Missing);
     }
     std::cout << Written << " files written with text, " << Listed << " pages listed with their reason\n";
-    EXPECT_GT(Written, 0);
+    vpltest::CorpusChecked(size_t(Written));
     for (const auto& F : Failures) ADD_FAILURE() << F;
 }
 

@@ -268,4 +268,5 @@ TEST(corpus, xfa) {
     std::printf("xfa: %d files with XFA data (%s), %d names compared, %d set and saved\n%s",
                 WithXFA, Files.c_str(), Names, Saved, results.Listing().c_str());
     results.ExpectNoFailures();
+    vpltest::CorpusChecked(size_t(WithXFA));
 }

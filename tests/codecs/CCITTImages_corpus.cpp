@@ -156,6 +156,6 @@ TEST(corpus, ccitt_images) {
     std::cout << "ccitt_images: " << Files.size() << " files, " << Same
               << " images equal to libtiff, " << Listed << " listed, " << Failures.size()
               << " failing\n";
-    EXPECT_GT(Same, 0);
+    vpltest::CorpusChecked(size_t(Same));
     for (const std::string& F : Failures) ADD_FAILURE() << F;
 }

@@ -193,7 +193,7 @@ TEST(corpus, codec_images) {
     std::vector<fs::path> Files;
     for (const fs::path& F : vpltest::CorpusPdfs())
         if (NamesCodecFilter(F)) Files.push_back(F);
-    if (Files.empty()) GTEST_SKIP() << "no corpus file names the JBIG2 or JPEG 2000 filter";
+    if (Files.empty()) return vpltest::CorpusChecked(0);
     vpltest::TempDir Work;
     std::vector<std::string> Argv = {"/usr/bin/python3",
                                      (vpltest::SourceDir() / "tests" / "codecs" / "codec_streams.py").string(),
@@ -239,6 +239,6 @@ TEST(corpus, codec_images) {
     }
     std::cout << "codec_images: " << Files.size() << " files, " << Same << " images equal to the peers, "
               << Listed << " listed, " << Failures.size() << " failing\n";
-    EXPECT_GT(Same, 0);
+    vpltest::CorpusChecked(size_t(Same));
     for (const std::string& F : Failures) ADD_FAILURE() << F;
 }

@@ -79,6 +79,6 @@ TEST(corpus, sha1_ranges) {
     }
     for (const auto& f : failures)
         ADD_FAILURE() << f;
-    EXPECT_GT(checked, 0);
+    vpltest::CorpusChecked(size_t(checked));
     std::cout << "checked " << checked << " files\n";
 }

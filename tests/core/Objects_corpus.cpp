@@ -207,7 +207,7 @@ TEST(corpus, object_roundtrip) {
         for (const auto& F : Files) std::filesystem::remove(F);
     }
     for (const auto& F : Failures) ADD_FAILURE() << F;
-    EXPECT_GT(Checked, 0);
+    vpltest::CorpusChecked(size_t(Checked));
     std::cout << "checked " << Checked << " files, " << TotalObjects
               << " objects; qpdf could not rewrite " << NotRewritten.size() << ":\n";
     for (const auto& N : NotRewritten) std::cout << "  " << N << "\n";

@@ -209,6 +209,6 @@ TEST(corpus, stream_decode) {
     std::cout << "stream_decode: " << compared << " streams identical to qpdf, " << listed
               << " listed, " << unreadable << " files qpdf cannot read, " << failures.size()
               << " files failing\n";
-    EXPECT_GT(compared, 0);
+    vpltest::CorpusChecked(size_t(compared));
     for (const auto& f : failures) ADD_FAILURE() << f;
 }

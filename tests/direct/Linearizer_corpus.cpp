@@ -178,6 +178,7 @@ TEST(corpus, linearize) {
                 files.size(), opened, clean, passed, twoPasses, results.Listing().c_str());
     for (const std::string& f : results.failures) std::printf("  failure: %s\n", f.c_str());
     results.ExpectNoFailures();
+    vpltest::CorpusChecked(size_t(opened));
 }
 
 }  // namespace velmo

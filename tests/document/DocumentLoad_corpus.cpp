@@ -240,6 +240,7 @@ TEST(corpus, document_load) {
               << " files checked object by object, " << streamsChecked << " streams compared\n";
     for (const auto& d : differences) std::cout << "difference: " << d << "\n";
     for (const auto& f : failures) ADD_FAILURE() << f;
+    vpltest::CorpusChecked(size_t(compared));
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST(corpus, save_roundtrip) {
         }
     }
     std::cout << saved << " files saved and reloaded, " << appended << " appended\n";
-    EXPECT_GT(saved, 0);
+    vpltest::CorpusChecked(size_t(saved));
     for (const auto& f : failures) ADD_FAILURE() << f;
 }
 

@@ -240,7 +240,7 @@ TEST(corpus, encrypted_open) {
         ++Files;
         CheckIsolated(Path, CheckLoadedFile);
     }
-    EXPECT_GT(Files, 0);
+    vpltest::CorpusChecked(size_t(Files));
 }
 
 TEST(corpus, encrypted_handler) {
@@ -252,7 +252,7 @@ TEST(corpus, encrypted_handler) {
         ++Files;
         CheckIsolated(Path, CheckHandlerFile);
     }
-    EXPECT_GT(Files, 0);
+    vpltest::CorpusChecked(size_t(Files));
 }
 
 // A plain file loaded by the document, encrypted with each strength and
@@ -364,7 +364,7 @@ TEST(corpus, encrypt_plain_files) {
         ++Files;
         CheckIsolated(Path, EncryptPlainFile);
     }
-    EXPECT_GT(Files, 0);
+    vpltest::CorpusChecked(size_t(Files));
 }
 
 // A file whose metadata stream is left in clear: saved again by the

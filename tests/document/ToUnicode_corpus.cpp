@@ -44,7 +44,7 @@ int ParseToUnicodeStreams(const std::filesystem::path& file, std::string& report
 
 TEST(corpus, tounicode) {
     VPL_REQUIRE_CORPUS();
-    int total = 0;
+    int total = 0, withStreams = 0;
     const auto files = vpltest::CorpusPdfs();
     const auto results = vpltest::RunIsolatedBatch(
         files.size(),
@@ -56,9 +56,12 @@ TEST(corpus, tounicode) {
             ADD_FAILURE() << file << ": " << r.report.substr(0, 1000);
             continue;
         }
-        total += std::atoi(r.report.c_str());
+        const int streams = std::atoi(r.report.c_str());
+        total += streams;
+        if (streams > 0) ++withStreams;
     }
-    std::cout << total << " ToUnicode streams parsed\n";
+    std::cout << total << " ToUnicode streams parsed in " << withStreams << " files\n";
+    vpltest::CorpusChecked(size_t(withStreams));
 }
 
 }  // namespace

@@ -305,6 +305,7 @@ TEST(corpus, embedded_truetype) {
         Total.Malformed, Total.SetApart, Secs);
     // Programs are set apart only while they stay rare.
     EXPECT_LT((Total.Malformed + Total.SetApart) * 100, std::max(Total.Programs, 1));
+    vpltest::CorpusChecked(size_t(Files));
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ TEST(corpus, embedded_type1_cff) {
         Total.Programs, Files, Total.Opened, Total.Glyphs, Total.Loaded, Total.Compared,
         Total.Agree, Secs);
     EXPECT_GE(double(Total.Agree), 0.99 * double(Total.Compared));
+    vpltest::CorpusChecked(size_t(Files));
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST(corpus, font_analysis) {
     }
     std::cout << "fonts analysed " << Fonts << ", listed by pdffonts " << Compared << ", agreeing "
               << Agree << "\n";
-    ASSERT_GT(Compared, 0);
+    vpltest::CorpusChecked(size_t(Compared));
     EXPECT_GE(double(Agree), 0.99 * double(Compared));
 }
 

@@ -243,7 +243,7 @@ TEST(corpus, font_resources) {
     }
     std::cout << "fonts compared " << Fonts << ", programs compared " << Programs << " ("
               << EncryptedPrograms << " of encrypted files)\n";
-    EXPECT_GT(Fonts, 0);
+    vpltest::CorpusChecked(size_t(Fonts));
 }
 
 // Page /Font resources (one reference followed each) by object number: the
@@ -284,11 +284,12 @@ std::map<int, std::string> PageFontTargets(TPDFDocument& D, bool TrueTypeOnly) {
 
 bool QpdfErrors(const vpltest::CommandResult& R) { return R.exitCode == 2 || R.exitCode < 0; }
 
-// Child side: ReplaceFonts(Options) then save; report line: fonts replaced.
+// Child side: ReplaceFonts(Options) then save; report line: fonts replaced,
+// -1 for a file not checked (it does not load, or has nothing to replace).
 int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::string& Report) {
     TPDFDocument D{*vpltest::EngineServices()};
     if (D.LoadFromFile(File.u16string(), u"") != lrOkay) {
-        Report = "0\nnote: cannot load the document\n";
+        Report = "-1\nnote: cannot load the document\n";
         return 0;
     }
     const auto Targets = PageFontTargets(D, Options == 10);
@@ -297,7 +298,7 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
     // was: its save and how the peers read it are the save test's.
     if (D.AcroForm() == nullptr &&
         std::none_of(Targets.begin(), Targets.end(), [](const auto& T) { return !T.second.empty(); })) {
-        Report = "0\n";
+        Report = "-1\n";
         return 0;
     }
     std::map<int, std::string> Programs;  // font file objects removed by option 10
@@ -393,13 +394,15 @@ int CheckReplaced(const std::filesystem::path& File, int32_t Options, std::strin
     return Notes.find("FAULT") == std::string::npos ? 0 : 1;
 }
 
-void RunReplaceFonts(int32_t Options) {
+// The files checked: those with fonts to replace or a form.
+size_t RunReplaceFonts(int32_t Options) {
     const auto Files = vpltest::CorpusPdfs();
     const auto Results = vpltest::RunIsolatedBatch(
         Files.size(),
         [&](size_t I, std::string& Report) { return CheckReplaced(Files[I], Options, Report); },
         120);
     long Replaced = 0;
+    size_t Checked = 0;
     for (size_t I = 0; I < Files.size(); ++I) {
         const auto& R = Results[I];
         const std::string Name =
@@ -408,7 +411,10 @@ void RunReplaceFonts(int32_t Options) {
         std::istringstream In(R.report);
         long N = 0;
         In >> N;
-        Replaced += N;
+        if (N >= 0) {
+            ++Checked;
+            Replaced += N;
+        }
         const std::string Notes =
             R.report.substr(std::min(R.report.size(), R.report.find('\n') + 1));
         if (R.outcome == vpltest::ChildOutcome::Failed)
@@ -416,19 +422,20 @@ void RunReplaceFonts(int32_t Options) {
         else if (!Notes.empty())
             std::cout << Name << ":\n" << Notes;
     }
-    std::cout << "ReplaceFonts(" << Options << "): fonts replaced " << Replaced << "\n";
+    std::cout << "ReplaceFonts(" << Options << "): " << Checked << " files checked, fonts replaced "
+              << Replaced << "\n";
     // The whole corpus holds fonts of both kinds; a share may hold none.
-    if (vpltest::CorpusShare().All()) {
-        EXPECT_GT(Replaced, 0);
-    }
+    vpltest::ExpectInCorpus(Replaced, "font that ReplaceFonts(" + std::to_string(Options) +
+                                          ") replaces");
+    return Checked;
 }
 
 TEST(corpus, replace_fonts) {
     VPL_REQUIRE_CORPUS();
     VPL_REQUIRE_TOOL("pdffonts");
     VPL_REQUIRE_TOOL("qpdf");
-    RunReplaceFonts(0);
-    RunReplaceFonts(10);
+    vpltest::CorpusChecked(RunReplaceFonts(0));
+    vpltest::CorpusChecked(RunReplaceFonts(10));
 }
 
 }  // namespace

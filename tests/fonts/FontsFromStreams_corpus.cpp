@@ -365,7 +365,7 @@ TEST(corpus, fonts_from_streams) {
         Total.Checked[1], Total.Chars, Total.Capped, kMaxCharsPerFont, Faulty, Secs);
     for (const auto& [Reason, Count] : Skipped)
         std::printf("  skipped %d: %s\n", Count, Reason.c_str());
-    EXPECT_GT(Total.Checked[0] + Total.Checked[1], 0);
+    vpltest::CorpusChecked(size_t(Total.Checked[0] + Total.Checked[1]));
 }
 
 }  // namespace

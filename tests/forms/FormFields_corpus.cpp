@@ -430,7 +430,7 @@ TEST(corpus, form_fields) {
         "qpdf, %d agree, %d disagree; %d text fields filled in %d files and read back by qpdf\n%s",
         Sources.size(), Files, OurFields, QpdfFields, Agreed, Disagreed, FieldsFilled, FilesFilled,
         Results.Listing().c_str());
-    EXPECT_GT(Files, 0);
+    vpltest::CorpusChecked(size_t(Files));
     EXPECT_GT(Agreed, 0);
     Results.ExpectNoFailures();
 }

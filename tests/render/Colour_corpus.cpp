@@ -221,6 +221,7 @@ TEST(corpus, colour_functions) {
     const auto Files = vpltest::CorpusPdfs();
     std::map<std::string, int64_t> Totals;
     std::vector<std::string> Unhandled, Failures;
+    size_t WithColour = 0;  // files with a colour space or function checked
     const auto Results = vpltest::RunIsolatedBatch(
         Files.size(), [&](size_t I, std::string& Report) { return CheckFile(Files[I], Report); },
         120);
@@ -237,6 +238,7 @@ TEST(corpus, colour_functions) {
         }
         std::istringstream In(Child.report);
         std::string Line;
+        bool Counted = false;
         while (std::getline(In, Line)) {
             if (Line.starts_with("unhandled ")) {
                 Unhandled.push_back(Name + ": " + Line.substr(10));
@@ -244,14 +246,17 @@ TEST(corpus, colour_functions) {
                 Failures.push_back(Name + ": " + Line);
             } else if (size_t Eq = Line.rfind('='); Eq != std::string::npos) {
                 Totals[Line.substr(0, Eq)] += std::stoll(Line.substr(Eq + 1));
+                Counted = true;
             }
         }
+        if (Counted) ++WithColour;
         if (Child.outcome == vpltest::ChildOutcome::Failed)
             Failures.push_back(Name + ": failed\n" + Child.report);
     }
-    std::cout << "files " << Files.size() << "\n";
+    std::cout << "files " << Files.size() << ", with colours checked " << WithColour << "\n";
     for (const auto& [K, V] : Totals) std::cout << K << " " << V << "\n";
     std::cout << "files not handled: " << Unhandled.size() << "\n";
     for (const auto& U : Unhandled) std::cout << "  " << U << "\n";
     for (const auto& F : Failures) ADD_FAILURE() << F;
+    vpltest::CorpusChecked(WithColour);
 }

@@ -129,6 +129,7 @@ TEST(corpus, eps_pages) {
               << Failures.size() << " failures; " << int(Seconds) << " s\n";
     for (const auto& S : NotLoaded) std::cout << "not loaded: " << S << "\n";
     for (const auto& F : Failures) ADD_FAILURE() << F;
+    vpltest::CorpusChecked(size_t(Written));
 }
 
 }  // namespace

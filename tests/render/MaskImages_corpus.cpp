@@ -152,6 +152,7 @@ TEST(corpus, metafile_soft_masks) {
     EXPECT_TRUE(Failures.empty()) << List;
     for (const TFormat& F : kFormats)
         EXPECT_GE(Agreeing[F.Name], kMinAgreeing * Pages[F.Name]) << F.Name;
+    vpltest::CorpusChecked(Picked.size());
 }
 
 }  // namespace

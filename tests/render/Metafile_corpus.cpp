@@ -89,6 +89,7 @@ TEST(corpus, metafile_pages) {
               << Failures.size() << " failed\n"
               << List;
     EXPECT_TRUE(Failures.empty()) << List;
+    vpltest::CorpusChecked(size_t(Checked) - Unloadable.size());
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST(corpus, render_pages) {
     for (const auto& s : unloadable) std::cout << "not loaded: " << s << "\n";
     for (const auto& s : pageErrors) std::cout << "page error: " << s << "\n";
     for (const auto& f : failures) ADD_FAILURE() << f;
+    vpltest::CorpusChecked(size_t(pagesDone));
 }
 
 namespace {
@@ -189,8 +190,11 @@ void JudgePagesOfKind(const std::string& Kind, double Slack,
     for (const auto& d : disagreements) std::printf("differs: %s\n", d.c_str());
     std::fflush(stdout);
     for (const auto& f : failures) ADD_FAILURE() << f;
-    EXPECT_GE(ourRate * 100, ref.Rate() * 100 - Slack)
-        << "our agreement rate is more than " << Slack << " points below the reference rate";
+    vpltest::CorpusChecked(size_t(judged));
+    if (judged > 0) {
+        EXPECT_GE(ourRate * 100, ref.Rate() * 100 - Slack)
+            << "our agreement rate is more than " << Slack << " points below the reference rate";
+    }
 }
 
 }  // namespace

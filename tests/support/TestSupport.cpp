@@ -88,7 +88,20 @@ size_t SlowKindStep() { return CorpusShare().All() ? 10 : 2; }
 
 namespace {
 
-std::vector<fs::path> CorpusPdfsOf(const TCorpusShare& share) {
+// What the running test did with the corpus, for the report at its end
+// (CorpusShareReport). Calls may come from the test's threads.
+struct TCorpusUse {
+    std::atomic<bool> DrewShare{false};  // called CorpusPdfs()
+    std::atomic<bool> Said{false};       // called CorpusChecked()
+    std::atomic<size_t> Checked{0};
+    std::atomic<size_t> Taken{0}, Found{0};  // of the last CorpusPdfs()
+};
+TCorpusUse& CorpusUse() {
+    static TCorpusUse Use;
+    return Use;
+}
+
+std::vector<fs::path> CorpusPdfsOf(const TCorpusShare& share, size_t* Found = nullptr) {
     std::vector<fs::path> files;
     fs::path dir = CorpusDir();
     if (dir.empty()) return files;
@@ -113,22 +126,119 @@ std::vector<fs::path> CorpusPdfsOf(const TCorpusShare& share) {
         files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
-    static std::once_flag said;
-    if (!share.All())
-        std::call_once(said, [&] {
-            std::printf("corpus: %zu of %zu files, the share %u/%u (a run on fewer than eight "
-                        "processors takes its processors in twenty; VPL_CORPUS_SHARE=all "
-                        "checks every file)\n",
-                        files.size(), found, share.Taken, share.Of);
-        });
+    if (Found) *Found = found;
     return files;
 }
 
+std::string ShareLine(const TCorpusShare& Share, size_t Taken, size_t Found) {
+    if (Share.All()) return "corpus share: all (" + std::to_string(Found) + " files)";
+    return "corpus share: " + std::to_string(Share.Taken) + "/" + std::to_string(Share.Of) + " (" +
+           std::to_string(Taken) + " of " + std::to_string(Found) + " files)";
+}
+
+// Adds a skip to the running test, as GTEST_SKIP in its body would.
+void SkipRunningTest(const std::string& Why) { GTEST_SKIP() << Why; }
+
+bool EndsWith(std::string_view S, std::string_view End) {
+    return S.size() >= End.size() && S.substr(S.size() - End.size()) == End;
+}
+
+// Prints the share each test that drew on it ran on, and judges a count of
+// files checked of none (see CorpusChecked). It sees a test's end before
+// the result printer does (gtest tells the listeners of a test's end in the
+// reverse order of their installation), so a skip or failure it adds is the
+// one printed and counted.
+class CorpusShareReport : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        TCorpusUse& Use = CorpusUse();
+        Use.DrewShare = false;
+        Use.Said = false;
+        Use.Checked = 0;
+    }
+    void OnTestEnd(const testing::TestInfo& Info) override {
+        TCorpusUse& Use = CorpusUse();
+        if (!Use.DrewShare && !Use.Said) return;
+        // A test that reads every file whatever the share (AllCorpusPdfs)
+        // ran on no share.
+        const TCorpusShare Share = Use.DrewShare ? CorpusShare() : TCorpusShare{};
+        std::string Line = ShareLine(Share, Use.Taken, Use.Found);
+        if (Use.Said) Line += "; checked by this test: " + std::to_string(Use.Checked);
+        std::printf("%s\n", Line.c_str());
+        std::fflush(stdout);
+        const testing::TestResult& Result = *Info.result();
+        if (Result.Failed() || Result.Skipped()) return;
+        if (!Use.Said) {
+            // Only the tests of the corpus label must say: others (an
+            // oracle that takes corpus files beside files it makes) may.
+            if (Info.file() != nullptr && EndsWith(Info.file(), "_corpus.cpp"))
+                ADD_FAILURE() << "a corpus test says how many files of its kind it checked "
+                                 "(vpltest::CorpusChecked), so that one that checked none "
+                                 "does not pass";
+            return;
+        }
+        if (Use.Checked > 0) return;
+        if (Share.All())
+            ADD_FAILURE() << "this test checked no file of the whole corpus (" << Use.Found
+                          << " files): it tests nothing";
+        else
+            SkipRunningTest("no file of this kind in the corpus share " +
+                            std::to_string(Share.Taken) + "/" + std::to_string(Share.Of) + " (" +
+                            std::to_string(Use.Taken) + " of " + std::to_string(Use.Found) +
+                            " files); VPL_CORPUS_SHARE=all checks every file");
+    }
+};
+
 }  // namespace
 
-std::vector<fs::path> CorpusPdfs() { return CorpusPdfsOf(CorpusShare()); }
+std::vector<fs::path> CorpusPdfs() {
+    size_t Found = 0;
+    std::vector<fs::path> Files = CorpusPdfsOf(CorpusShare(), &Found);
+    if (testing::UnitTest::GetInstance()->current_test_info() != nullptr) {
+        TCorpusUse& Use = CorpusUse();
+        Use.DrewShare = true;
+        Use.Taken = Files.size();
+        Use.Found = Found;
+    }
+    return Files;
+}
 
-std::vector<fs::path> AllCorpusPdfs() { return CorpusPdfsOf({}); }
+std::vector<fs::path> AllCorpusPdfs() {
+    std::vector<fs::path> Files = CorpusPdfsOf({});
+    if (testing::UnitTest::GetInstance()->current_test_info() != nullptr &&
+        !CorpusUse().DrewShare) {
+        CorpusUse().Taken = Files.size();
+        CorpusUse().Found = Files.size();
+    }
+    return Files;
+}
+
+void CorpusChecked(size_t Files) {
+    CorpusUse().Said = true;
+    CorpusUse().Checked += Files;
+}
+
+void ExpectInCorpus(long Count, const std::string& What) {
+    if (Count > 0) return;
+    const TCorpusShare Share = CorpusShare();
+    if (Share.All()) {
+        ADD_FAILURE() << "no " << What << " in the whole corpus";
+        return;
+    }
+    std::printf("corpus share %u/%u: it holds no %s, which is checked over the whole corpus "
+                "only (VPL_CORPUS_SHARE=all)\n",
+                Share.Taken, Share.Of, What.c_str());
+}
+
+std::string CorpusShareLine() {
+    size_t Found = 0;
+    const TCorpusShare Share = CorpusShare();
+    const size_t Taken = CorpusPdfsOf(Share, &Found).size();
+    return ShareLine(Share, Taken, Found);
+}
+
+void InstallCorpusShareReport() {
+    testing::UnitTest::GetInstance()->listeners().Append(new CorpusShareReport);
+}
 
 std::string PdfFromObjects(const std::vector<std::string>& bodies, const std::string& version) {
     std::string pdf = "%PDF-" + version + "\n";

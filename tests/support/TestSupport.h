@@ -47,6 +47,33 @@ TCorpusShare CorpusShare();
 // without files.
 std::vector<std::filesystem::path> AllCorpusPdfs();
 
+// How many files (or pages, where a test counts pages) of its kind the
+// running test checked (calls add up): those it compared, not those it
+// looked at to find them. Each test of a
+// *_corpus.cpp file that draws on CorpusPdfs() says it once it has checked
+// them, and fails when it does not. At the test's end the test programs'
+// main (InstallCorpusShareReport) prints the share it ran on, as
+// "corpus share: 2/20 (80 of 846 files); checked by this test: 3",
+// and judges a count of none: under a share the test is skipped, with a
+// message naming the share (the files of its kind lie outside it); over the
+// whole corpus it fails, since the corpus holds nothing it can check.
+void CorpusChecked(size_t Files);
+
+// A check that the corpus holds something rare (Count of it more than none)
+// that a share may lack: expected over the whole corpus; under a share a
+// count of none prints that the check is left to a run over every file.
+// What names the thing: "font replaced by ReplaceFonts(0)".
+void ExpectInCorpus(long Count, const std::string& What);
+
+// "corpus share: 2/20 (80 of 846 files)", or "corpus share: all (846
+// files)": the share the corpus tests of this run check (tools/test prints
+// it before running them, through `vpl_peer_pass --share`).
+std::string CorpusShareLine();
+
+// Installs the report of CorpusChecked; the test programs' main calls it
+// once gtest has read its flags.
+void InstallCorpusShareReport();
+
 // The step through CorpusPdfs() of a test of a slow kind: every tenth file
 // of the whole corpus; every other file of a share, which is small already
 // (a twentieth of the corpus on two processors).

@@ -6,6 +6,7 @@
 // is kept as such for the tests to judge. It ends with 0 when it kept the
 // answers, and with CTest's skip code when there is no corpus or no cache to
 // keep them in, so that a run without them shows the pass as skipped.
+// With --share it only prints the share of the corpus the tests check.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,14 @@ namespace {
 constexpr int kSkippedExitCode = 77;
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // --share: only print the share of the corpus this run's tests check
+    // (tools/test shows it in the log, where passing tests print nothing).
+    if (argc > 1 && std::string(argv[1]) == "--share") {
+        std::printf("%s\n", vpltest::CorpusDir().empty() ? "corpus share: no corpus folder"
+                                                         : vpltest::CorpusShareLine().c_str());
+        return 0;
+    }
     const std::vector<fs::path> Files = vpltest::CorpusPdfs();
     if (Files.empty()) {
         std::printf("peer pass: no corpus folder (set CORPUS_DIR), nothing to do\n");
