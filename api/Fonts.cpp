@@ -371,7 +371,8 @@ int32_t TVelmoPDFImpl::PageHasFontResources(int32_t PageNumber) {
 std::u16string TVelmoPDFImpl::GetInstalledFontsByCharset(int32_t CharsetIndex, int32_t Options) {
     if (CharsetIndex < 1 || CharsetIndex > 19) return {};
     std::vector<std::u16string> Names;
-    if (TVelmoPDFStringList* L = GetFontFamiliesByCharset(kCharsets[size_t(CharsetIndex - 1)]))
+    if (TVelmoPDFStringList* L = GetFontFamiliesByCharset(kCharsets[size_t(CharsetIndex - 1)],
+                                                            &FServices->FontFamilies))
         for (int32_t I = 0; I < L->Count(); ++I) Names.push_back(UTF8ToWideSkipInvalid(L->Get(I)));
     return JoinInstalledFontNames(Names, Options);
 }

@@ -198,7 +198,10 @@ struct FontFamilyCache {
         std::vector<std::unique_ptr<TVelmoPDFStringList>> Made;
     };
     std::map<int, Slot> Lists;
-    TFontFamilySource Source;  // empty: the platform catalogue
+    // Lists made from families a caller gave: no font file changes them,
+    // so they are made afresh on each call and an equal earlier one is
+    // handed out again.
+    std::map<int, Slot> GivenLists;
 };
 
 FontFamilyCache& FamilyCache() {
@@ -218,26 +221,29 @@ bool SameList(const TVelmoPDFStringList& A, const TVelmoPDFStringList& B) {
 
 void ReleaseLocked(FontFamilyCache& cache) {
     // Last made first.
-    while (!cache.Lists.empty()) {
-        auto& made = std::prev(cache.Lists.end())->second.Made;
-        while (!made.empty()) made.pop_back();
-        cache.Lists.erase(std::prev(cache.Lists.end()));
+    for (auto* lists : {&cache.Lists, &cache.GivenLists}) {
+        while (!lists->empty()) {
+            auto& made = std::prev(lists->end())->second.Made;
+            while (!made.empty()) made.pop_back();
+            lists->erase(std::prev(lists->end()));
+        }
     }
 }
 
 }  // namespace
 
-TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet) {
+TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet, const TFontFamilySource* Given) {
+    const bool given = Given != nullptr && *Given;
     FontFamilyCache& cache = FamilyCache();
     std::lock_guard<std::mutex> lock(cache.Lock);
-    auto& slot = cache.Lists[CharSet];
-    const uint64_t generation = platform::FontResourceGeneration();
-    if (slot.Current && slot.Generation == generation) return slot.Current;
+    auto& slot = given ? cache.GivenLists[CharSet] : cache.Lists[CharSet];
+    const uint64_t generation = given ? 0 : platform::FontResourceGeneration();
+    if (!given && slot.Current && slot.Generation == generation) return slot.Current;
     auto list = std::make_unique<TVelmoPDFStringList>();
     std::string previous;
     bool first = true;
     std::vector<std::string> families =
-        cache.Source ? cache.Source(CharSet) : platform::EnumFontFamiliesByCharset(CharSet);
+        given ? (*Given)(CharSet) : platform::EnumFontFamiliesByCharset(CharSet);
     for (std::string& family : families) {
         if (family.size() > kFaceNameSize) family.resize(kFaceNameSize);
         if (family.empty() || family[0] == '@')  // vertical fonts
@@ -259,7 +265,7 @@ TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet) {
     return slot.Current;
 }
 
-bool FontFamilyListed(int CharSet, std::string_view Family) {
+bool FontFamilyListed(int CharSet, std::string_view Family, const TFontFamilySource* Given) {
     auto SameNoCase = [](std::string_view A, std::string_view B) {
         return A.size() == B.size() &&
                std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
@@ -267,17 +273,13 @@ bool FontFamilyListed(int CharSet, std::string_view Family) {
                           std::tolower(static_cast<unsigned char>(Y));
                });
     };
-    if (CharSet == 1) {
-        FontFamilyCache& cache = FamilyCache();
-        std::unique_lock<std::mutex> lock(cache.Lock);
-        // A test's lists stand for a system of their own.
-        if (!cache.Source) {
-            lock.unlock();
-            for (const std::string& Name : platform::BuiltinFontFamilies())
-                if (SameNoCase(Name, Family)) return true;
-        }
+    // Given lists stand for a system of their own.
+    const bool given = Given != nullptr && *Given;
+    if (CharSet == 1 && !given) {
+        for (const std::string& Name : platform::BuiltinFontFamilies())
+            if (SameNoCase(Name, Family)) return true;
     }
-    TVelmoPDFStringList* List = GetFontFamiliesByCharset(CharSet);
+    TVelmoPDFStringList* List = GetFontFamiliesByCharset(CharSet, Given);
     if (List == nullptr) return false;
     for (int32_t I = 0; I < List->Count(); ++I)
         if (SameNoCase(List->Strings(I), Family)) return true;
@@ -288,13 +290,6 @@ void ReleaseFontFamilies() {
     FontFamilyCache& cache = FamilyCache();
     std::lock_guard<std::mutex> lock(cache.Lock);
     ReleaseLocked(cache);
-}
-
-void SetFontFamilySource(TFontFamilySource Source) {
-    FontFamilyCache& cache = FamilyCache();
-    std::lock_guard<std::mutex> lock(cache.Lock);
-    ReleaseLocked(cache);
-    cache.Source = std::move(Source);
 }
 
 }  // namespace velmo

@@ -46,25 +46,25 @@ void GetStandardFontWidths(int FontIndex, const TPDFCharsetNames& Names,
 // The built-in Dingbats TrueType font, inflated afresh on every call.
 std::string GetDingbatsFontData();
 
+// Where the installed font families come from when a caller gives them (the
+// engine services' FontFamilies: the families of each Windows character
+// set); an empty source, or none, is the platform's font catalogue.
+using TFontFamilySource = std::function<std::vector<std::string>(int CharSet)>;
+
 // The sorted family names of the installed fonts of a Windows character set
 // (1: all families), made once per set and kept until ReleaseFontFamilies;
 // callers never free it. Adding or taking back a font file for the process
 // makes the next call answer a new list; lists handed out before stay valid.
-// Safe to call from several threads.
-TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet);
+// With families Given, the list is theirs, made on each call. Safe to call
+// from several threads.
+TVelmoPDFStringList* GetFontFamiliesByCharset(int CharSet, const TFontFamilySource* Given = nullptr);
 // Frees the cached family lists (engine shut-down).
 void ReleaseFontFamilies();
 
-// Whether Family (ASCII case ignored) is in GetFontFamiliesByCharset(CharSet).
-// The built-in families, which the catalogue lists for every system, are
-// answered without making the list: a page in the standard fonts lists no
-// installed fonts.
-bool FontFamilyListed(int CharSet, std::string_view Family);
-
-// Where the family lists come from: the platform's font catalogue, or the
-// lists a test gives. Setting a source (nullptr: the catalogue again) frees
-// the cached lists, so no earlier list may still be in use.
-using TFontFamilySource = std::function<std::vector<std::string>(int CharSet)>;
-void SetFontFamilySource(TFontFamilySource Source);
+// Whether Family (ASCII case ignored) is in GetFontFamiliesByCharset(CharSet,
+// Given). The built-in families, which the platform's catalogue lists for
+// every system, are answered without making the list: a page in the
+// standard fonts lists no installed fonts.
+bool FontFamilyListed(int CharSet, std::string_view Family, const TFontFamilySource* Given = nullptr);
 
 }  // namespace velmo

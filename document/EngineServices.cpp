@@ -11,8 +11,11 @@ std::unique_ptr<TPDFPainterBase> NewPagePainter(const TPDFEngineServices* Servic
 }
 
 std::unique_ptr<TPDFFontCollectionBase> NewPageFontCollection(const TPDFEngineServices* Services) {
-    if (Services && Services->NewFontCollection) return Services->NewFontCollection();
-    return std::make_unique<TPDFFontCollectionBase>();
+    std::unique_ptr<TPDFFontCollectionBase> Fonts =
+        Services && Services->NewFontCollection ? Services->NewFontCollection()
+                                                : std::make_unique<TPDFFontCollectionBase>();
+    if (Fonts && Services) Fonts->FFontFamilies = &Services->FontFamilies;
+    return Fonts;
 }
 
 std::unique_ptr<TPDFAnnotsBase> NewPageAnnots(const TPDFEngineServices* Services) {

@@ -54,6 +54,9 @@ struct TPDFEngineServices {
     // pages.
     TImageCodecServices Codecs;
     TPDFPageWriterHooks PageWriters;
+    // The installed font families by Windows character set, for fonts drawn
+    // with an installed face; empty: the platform's font catalogue.
+    TFontFamilySource FontFamilies;
 };
 
 // The makers the document uses: each asks Services (which may be nil) and

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Diagnostics.h"
+#include "core/Glyphs.h"
 #include "core/Objects.h"
 #include "document/OptionalContent.h"
 #include "platform/files/Stream.h"
@@ -199,6 +200,9 @@ class TPDFFontCollectionBase : public TObject {
 public:
     // The collection builds glyph rasterizers while it analyses fonts.
     bool FInstallFonts = false;
+    // The installed families fonts without a program are matched against
+    // (not owned; nil or empty: the platform's font catalogue).
+    const TFontFamilySource* FFontFamilies = nullptr;
 };
 
 // Annotation list of the selected page.

@@ -280,7 +280,7 @@ struct TAnalysis {
         }
         UseSymbolicBuiltInEncoding(Row);
         platform::TPlatformFont Font;
-        if (StandardFontFace(BaseFont, Font)) {
+        if (StandardFontFace(BaseFont, Font, C.FFontFamilies)) {
             T->SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
             T->LoadFromFont();
             // The URW faces are CFF-flavoured; when the CFF decoder cannot
@@ -308,7 +308,7 @@ struct TAnalysis {
             T = std::make_unique<TPDFTrueTypeRasterizer2>();
             Font = platform::TPlatformFont();
         }
-        MatchSystemFont(Font, BaseFont, Flags);
+        MatchSystemFont(Font, BaseFont, Flags, C.FFontFamilies);
         T->SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
         T->LoadFromFont();
         if (T->HasCFFTable() && T->FontData()) {
@@ -472,7 +472,7 @@ struct TAnalysis {
         if (StandardFont == 14) UseSymbolicBuiltInEncoding(StandardFont);
         if (!C.FInstallFonts || StandardFont == 0) return;
         platform::TPlatformFont Face;
-        if (StandardFontFace(BaseFont, Face)) {
+        if (StandardFontFace(BaseFont, Face, C.FFontFamilies)) {
             // The URW face of the standard font, by its name.
             BaseFont = StandardFontName(StandardFont);
             SubstituteSystemFont();
@@ -486,7 +486,7 @@ struct TAnalysis {
         } else {
             BaseFont = StandardFontName(StandardFont);
             platform::TPlatformFont Font;
-            MatchSystemFont(Font, BaseFont, Flags);
+            MatchSystemFont(Font, BaseFont, Flags, C.FFontFamilies);
             T->SetFont(std::make_unique<TPDFPlatformInstalledFont>(Font));
             T->LoadFromFont();
         }
@@ -569,7 +569,7 @@ struct TAnalysis {
 
     void SetupCJK(int Charset, const std::string& Face) {
         auto R = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
-        SetupCJKSystemFont(R->Font(), BaseFont, Charset, Face);
+        SetupCJKSystemFont(R->Font(), BaseFont, Charset, Face, C.FFontFamilies);
         Rasterizer = std::move(R);
     }
 

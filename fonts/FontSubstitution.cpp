@@ -27,7 +27,9 @@ void ReplaceAll(std::string& S, std::string_view From, std::string_view To) {
 
 // True when Family is installed for character set Charset (its list
 // compared without case).
-bool Installed(int Charset, std::string_view Family) { return FontFamilyListed(Charset, Family); }
+bool Installed(int Charset, std::string_view Family, const TFontFamilySource* Families) {
+    return FontFamilyListed(Charset, Family, Families);
+}
 
 bool StartsWith(std::string_view S, std::string_view P) { return S.substr(0, P.size()) == P; }
 
@@ -82,7 +84,8 @@ std::string StandardFontKey(std::string_view BaseFont) {
     return N;
 }
 
-bool StandardFontFace(std::string_view BaseFont, platform::TPlatformFont& Font) {
+bool StandardFontFace(std::string_view BaseFont, platform::TPlatformFont& Font,
+                      const TFontFamilySource* Families) {
     const std::string N = StandardFontKey(BaseFont);
     TStandardFace Face{};
     // The narrow sans is no row of the table: its name and the style words
@@ -103,7 +106,7 @@ bool StandardFontFace(std::string_view BaseFont, platform::TPlatformFont& Font) 
         if (Row < 1 || Row > int(kStandardFaces.size())) return false;
         Face = kStandardFaces[size_t(Row - 1)];
     }
-    if (!Installed(1, Face.Family)) return false;
+    if (!Installed(1, Face.Family, Families)) return false;
     Font.Family = Face.Family;
     Font.Bold = Face.Bold;
     Font.Italic = Face.Italic;
@@ -127,7 +130,8 @@ std::string StandardFontName(int Row) {
     return StandardFontAliases[size_t(Row - 1)].StandsFor;
 }
 
-void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int32_t Flags) {
+void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int32_t Flags,
+                     const TFontFamilySource* Families) {
     std::string N(BaseFont);
     if (N.ends_with("MT")) N.resize(N.size() - 2);
     if (const size_t P = N.find("MT-"); P != std::string::npos) N.erase(P, 3);
@@ -164,13 +168,13 @@ void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, i
 
     // The built-in symbol font by its own name is what the search below
     // finds, known without listing the installed fonts.
-    if (N == platform::kBuiltinSymbolFamily && !Bold && !Italic && Installed(1, N)) {
+    if (N == platform::kBuiltinSymbolFamily && !Bold && !Italic && Installed(1, N, Families)) {
         Font.Family = N;
         Font.Bold = Font.Italic = false;
         return;
     }
     if (!N.empty()) {
-        TVelmoPDFStringList* List = GetFontFamiliesByCharset(1);
+        TVelmoPDFStringList* List = GetFontFamiliesByCharset(1, Families);
         const int32_t Count = List ? List->Count() : 0;
         auto Search = [&](auto&& Accept) -> bool {
             for (int32_t I = 0; I < Count; ++I) {
@@ -357,7 +361,7 @@ std::string ChooseCJKFace(std::string_view BaseFont, std::string_view Panose, in
 }
 
 void SetupCJKSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int Charset,
-                        std::string_view Face) {
+                        std::string_view Face, const TFontFamilySource* Families) {
     if (BaseFont.ends_with(",BoldItalic")) {
         Font.Bold = Font.Italic = true;
     } else if (BaseFont.ends_with(",Bold")) {
@@ -366,7 +370,7 @@ void SetupCJKSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont
         Font.Italic = true;
     }
     Font.CharSet = Charset;
-    if (Installed(Charset, Face)) {
+    if (Installed(Charset, Face, Families)) {
         Font.Family = std::string(Face);
         return;
     }
@@ -388,19 +392,19 @@ void SetupCJKSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont
     };
     for (const TNative& N : kNative) {
         if (!StartsWith(Face, N.Latin)) continue;
-        if (Installed(Charset, N.Native)) {
+        if (Installed(Charset, N.Native, Families)) {
             Font.Family = N.Native;
             return;
         }
-        if (N.Spaced && Installed(Charset, N.Spaced)) {
+        if (N.Spaced && Installed(Charset, N.Spaced, Families)) {
             Font.Family = N.Spaced;
             return;
         }
         break;
     }
-    TVelmoPDFStringList* List = GetFontFamiliesByCharset(Charset);
+    TVelmoPDFStringList* List = GetFontFamiliesByCharset(Charset, Families);
     if (List != nullptr && List->Count() > 0) {
-        MatchSystemFont(Font, Face, 0);
+        MatchSystemFont(Font, Face, 0, Families);
         Font.CharSet = Charset;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "core/Encodings.h"
 #include "core/FontConst.h"
+#include "core/Glyphs.h"
 #include "core/NumberLists.h"
 #include "fonts/CMapResources.h"
 #include "platform/fonts/PlatformFonts.h"
@@ -28,7 +29,10 @@ std::string StandardFontKey(std::string_view BaseFont);
 // sans: Helvetica-Narrow and its styles), before any other substitution.
 // False, Font untouched, for other names, for Symbol and ZapfDingbats (the
 // built-in faces draw them) and when the URW family is not installed.
-bool StandardFontFace(std::string_view BaseFont, platform::TPlatformFont& Font);
+// Families: the installed families the functions below look in (nil or
+// empty: the platform's font catalogue).
+bool StandardFontFace(std::string_view BaseFont, platform::TPlatformFont& Font,
+                      const TFontFamilySource* Families = nullptr);
 
 // The glyph names of the Dingbats font's built-in encoding ("a1" … "a191")
 // at their codes; ".notdef" where it has none.
@@ -38,7 +42,8 @@ void GetDingbatsEncodingNames(TPDFCharsetNames& Names);
 // the subset tag and "MT" dropped, standard names mapped, style suffixes
 // read, then the installed families searched; without a match a family by
 // the flags (serif, fixed pitch, italic).
-void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int32_t Flags);
+void MatchSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int32_t Flags,
+                     const TFontFamilySource* Families = nullptr);
 
 // The CMap and CID-to-Unicode table of a CJK font by its encoding name and
 // character collection, and the platform character set that goes with them
@@ -67,6 +72,6 @@ std::string ChooseCJKFace(std::string_view BaseFont, std::string_view Panose, in
 // Sets Font to an installed face for Face in character set Charset: the face
 // itself when installed, its native name, or the Latin match.
 void SetupCJKSystemFont(platform::TPlatformFont& Font, std::string_view BaseFont, int Charset,
-                        std::string_view Face);
+                        std::string_view Face, const TFontFamilySource* Families = nullptr);
 
 }  // namespace velmo

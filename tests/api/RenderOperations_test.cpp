@@ -8,6 +8,7 @@
 
 #include "api/VelmoPDFImpl.h"
 #include "codecs/TIFFReader.h"
+#include "codecs/TIFFWriters.h"
 #include "document/PageServices.h"
 #include "platform/files/WideFile.h"
 #include "render/Picasso.h"
@@ -115,7 +116,7 @@ TEST(RenderOperations, RefusedPageIsAFailureNamingThePage) {
     LoadPages(Lib, 3);
     TPDFPageWriterHooks& Hooks = Lib.FServices->PageWriters;
     const auto Saved = Hooks.WriteGIF;
-    Hooks.WriteGIF = [](const TBitmap&, TStream&) { throw std::runtime_error("too wide"); };
+    Hooks.WriteGIF = [](const TBitmap&, TStream&) { throw EPageWriterError("too wide"); };
     const int32_t Result = Lib.RenderDocumentToFile(72, 1, 3, 6, vpltest::Wide(Dir / "p.gif"));
     const std::u16string Error = Lib.LastRenderError();
     TMemoryStream Memory;

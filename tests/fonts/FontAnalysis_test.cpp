@@ -175,6 +175,7 @@ TEST(FontAnalysis, CompositeFontsWithoutProgramGetCJKFaces) {
                           {0, {"Arial", "Courier"}},
                           {1, {"Arial", "Courier", "MS Mincho", "MS PMincho"}}});
     TFonts F;
+    F.Col.FFontFamilies = Given.Source();
     F.Add(1,
           "<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular-UniJIS-UCS2-H "
           "/Encoding /UniJIS-UCS2-H /DescendantFonts [2 0 R] >>");

@@ -47,7 +47,7 @@ TEST(FontSubstitution, MatchSystemFontNamesAndFlags) {
     };
     for (const TCase& C : Cases) {
         platform::TPlatformFont Font;
-        MatchSystemFont(Font, C.BaseFont, C.Flags);
+        MatchSystemFont(Font, C.BaseFont, C.Flags, Given.Source());
         EXPECT_EQ(Font.Family, C.Family) << C.BaseFont;
         EXPECT_EQ(Font.Bold, C.Bold) << C.BaseFont;
         EXPECT_EQ(Font.Italic, C.Italic) << C.BaseFont;
@@ -109,7 +109,7 @@ TEST(FontSubstitution, StandardFontsTakeTheirURWFaces) {
         SCOPED_TRACE(C.BaseFont);
         platform::TPlatformFont Font;
         Font.Family = "untouched";
-        EXPECT_EQ(StandardFontFace(C.BaseFont, Font), C.Family != nullptr);
+        EXPECT_EQ(StandardFontFace(C.BaseFont, Font, Given.Source()), C.Family != nullptr);
         EXPECT_EQ(Font.Family, C.Family ? C.Family : "untouched");
         if (C.Family == nullptr) continue;
         EXPECT_EQ(Font.Bold, C.Bold);
@@ -118,8 +118,8 @@ TEST(FontSubstitution, StandardFontsTakeTheirURWFaces) {
     // Without the URW families installed the names keep their old match.
     TGivenFamilies Without({{1, kLatin}});
     platform::TPlatformFont Font;
-    EXPECT_FALSE(StandardFontFace("Helvetica-Bold", Font));
-    EXPECT_FALSE(StandardFontFace("Helvetica-Narrow", Font));
+    EXPECT_FALSE(StandardFontFace("Helvetica-Bold", Font, Without.Source()));
+    EXPECT_FALSE(StandardFontFace("Helvetica-Narrow", Font, Without.Source()));
 }
 
 TEST(FontSubstitution, DingbatsBuiltInEncoding) {
@@ -257,7 +257,7 @@ TEST(FontSubstitution, CJKSystemFontByFamilyListsOfTheCharacterSet) {
         TGivenFamilies Given({{C.CharSet, C.Families}, {1, kLatin}});
         platform::TPlatformFont Font;
         Font.Family.clear();
-        SetupCJKSystemFont(Font, C.BaseFont, C.CharSet, C.Face);
+        SetupCJKSystemFont(Font, C.BaseFont, C.CharSet, C.Face, Given.Source());
         EXPECT_EQ(Font.Family, C.Family) << C.Face;
         EXPECT_EQ(Font.CharSet, C.CharSet) << C.Face;
         EXPECT_EQ(Font.Bold, C.Bold) << C.BaseFont;

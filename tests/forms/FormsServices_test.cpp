@@ -38,7 +38,7 @@ TEST(FormsServices, RenderersOfTheEngineServicesGetTheFormsLibrarysServices) {
 
     // Without them: the base funnel, which is no collecting one.
     TPDFFontCollection Plain;
-    TPDFRenderer Bare(&Plain, vpltest::RenderServices());
+    TPDFRenderer Bare(&Plain, nullptr);
     EXPECT_EQ(Bare.RenderServices(), nullptr);
     ASSERT_NE(Bare.TextFunnel(), nullptr);
     EXPECT_EQ(dynamic_cast<TPDFTextFunnel*>(Bare.TextFunnel()), nullptr);

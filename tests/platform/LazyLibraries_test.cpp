@@ -478,6 +478,18 @@ TEST(LazyLibraries, WithoutLibCairoAPageFailsToDraw) {
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
 }
 
+TEST(LazyLibraries, WithoutPixmanAPageFailsToDrawAndTheProcessGoesOn) {
+    vpltest::TempDir Dir;
+    const std::string File = WriteOnePageFile(Dir);
+    // Every region and blit goes through pixman: without it the page fails
+    // before anything is drawn, as without cairo, instead of the library
+    // ending the process.
+    auto Facts = EngineFacts({File, Dir.path().string(), "--without-pixman"});
+    const std::pair<std::string, std::string> Expected[] = {
+        {"load", "1"}, {"draw.error", "1"}, {"drawn.cairo", "0"}};
+    for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
+}
+
 // A lossless codestream of a 2 × 2 image of one grey, made by OpenJPEG
 // itself (linked into this program).
 std::string GreyCodestream(int Grey) {

@@ -70,6 +70,7 @@ struct TStandIn {
     std::u16string_view Library;
 };
 constexpr TStandIn StandIns[] = {{"--without-cairo", u"libcairo.so.2"},
+                                 {"--without-pixman", u"libpixman-1.so.0"},
                                  {"--without-lcms2", u"liblcms2.so.2"},
                                  {"--without-openjp2", u"libopenjp2.so.7"}};
 
@@ -81,7 +82,8 @@ int main(int Argc, char** Argv) {
         if (Argc == 4 && Argv[3] == S.Option) Without = &S;
     if (Argc < 3 || Argc > 4 || (Argc == 4 && !Without)) {
         std::fprintf(stderr,
-                     "usage: %s FILE FOLDER [--without-cairo|--without-lcms2|--without-openjp2]\n",
+                     "usage: %s FILE FOLDER [--without-cairo|--without-pixman|--without-lcms2|"
+                     "--without-openjp2]\n",
                      Argv[0]);
         return 2;
     }
