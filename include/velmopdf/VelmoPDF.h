@@ -2829,8 +2829,11 @@ public:
     int32_t EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t CanChange,
                               int32_t CanAddNotes, int32_t CanFillFields, int32_t CanCopyAccess,
                               int32_t CanAssemble, int32_t CanPrintFull);
-    // Strength 0 RC4 40, 1 RC4 128, 2 AES 128, 3 AES 256, 4 AES 256
-    // revision 6; takes effect when the document is saved.
+    // Strength 0 RC4 40-bit (security handler revision 2), 1 RC4 128-bit
+    // (revision 3), 2 AES 128-bit (revision 4), 3 AES 256-bit (revision 5,
+    // deprecated: its password check is weak and fast to guess; for readers
+    // that know nothing newer), 4 AES 256-bit (revision 6: use it for new
+    // files). Takes effect when the document is saved.
     int32_t Encrypt(const std::u16string& Owner, const std::u16string& User, int32_t Strength,
                     int32_t Permissions);
     // 0 not encrypted, 1 encrypted, 2 encrypted with an unknown method.
@@ -2868,7 +2871,7 @@ public:
     std::u16string GetEncryptionFingerprint();
     // Writes an encrypted copy of a PDF file; 1, or 0 with 401..408 (406 the
     // input is encrypted, 407 a strength outside 0..4, 408 a permission value
-    // not from EncodePermissions).
+    // not from EncodePermissions). Strengths and revisions as Encrypt.
     int32_t EncryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
                         const std::u16string& Owner, const std::u16string& User, int32_t Strength,
                         int32_t Permissions);
