@@ -27,7 +27,7 @@ TPDFAnnotsBase* PageAnnots(TPDFDocument* Doc) {
 // Bytes written to FileName through a temporary file in the same folder
 // and a rename, so an existing file is replaced whole or not at all.
 bool WriteWholeFile(const std::u16string& FileName, const std::string& Data) {
-    if (FileName.empty()) return false;
+    if (!IsFileSystemName(FileName)) return false;
     const std::filesystem::path Target(WideToFileSystemName(FileName));
     std::filesystem::path Temp = Target;
     Temp += ".tmp" + NewUniqueID();

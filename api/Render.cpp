@@ -12,6 +12,7 @@
 #include "core/FileHelpers.h"
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
+#include "platform/gdi/CairoLibrary.h"
 #include "render/LibraryBindings.h"
 #include "render/Picasso.h"
 
@@ -109,7 +110,11 @@ int32_t TVelmoPDFImpl::RenderPageToFile(double DPI, int32_t Page, int32_t Option
     } catch (const std::exception&) {
         return 2;
     }
-    return RenderPageToStream(DPI, Page, Options, *File);
+    const int32_t Done = RenderPageToStream(DPI, Page, Options, *File);
+    // Without the drawing library no page can be drawn at all, whatever
+    // was asked: a failure of the installation, not of this page.
+    if (Done == 0 && CairoApi() == nullptr) FLastErrorCode = ErrorUnexpected;
+    return Done;
 }
 
 int32_t TVelmoPDFImpl::RenderPageToStream(double DPI, int32_t Page, int32_t Options, TStream& Target) {

@@ -19,6 +19,7 @@
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
 #include "document/Document.h"
+#include "platform/files/WideFile.h"
 #include "platform/text/AnsiCodePage.h"
 
 namespace velmo {
@@ -422,7 +423,7 @@ namespace security_ops {
 // Two names of one file: equal, or both naming the same existing file.
 bool SameFile(const std::u16string& A, const std::u16string& B) {
     if (A == B) return true;
-    if (A.empty() || B.empty()) return false;
+    if (!IsFileSystemName(A) || !IsFileSystemName(B)) return false;
     std::error_code E;
     const bool Same = std::filesystem::equivalent(std::filesystem::path(WideToUTF8(A)),
                                                   std::filesystem::path(WideToUTF8(B)), E);

@@ -129,17 +129,24 @@ bool TVelmoPDFSignDoc::AppendToFile(const std::u16string& FileName) {
     } catch (const EStreamError&) {
         return false;
     }
+    // The file made here holds a copy of the source and the update, or
+    // nothing at all: a copy cut short by a full disk, or one without its
+    // update, is no file the caller asked for.
     try {
         target->CopyFrom(*FStream, 0);
     } catch (const EStreamError&) {
         Close();
+        target.reset();
+        DeleteFileWide(FileName);
         return false;
     }
     static_cast<TPDFStreamSource*>(FSource.get())->SetStream(*target, 0);
     FOwnedStream = std::move(target);
     FStream = FOwnedStream.get();
     FExternalStream = false;
-    return Append();
+    if (Append()) return true;
+    DeleteFileWide(FileName);
+    return false;
 }
 
 bool TVelmoPDFSignDoc::AppendToStream(TStream* TargetStream) {

@@ -172,10 +172,12 @@ bool TVelmoPDFSigner::AppendToFile(const std::u16string& FileName) {
     FPDFDoc->SetSignatureImage(FSignatureField, FImageData, FImageOptions);
     const bool inPlace = FileName.empty();
     if (!FPDFDoc->AppendToFile(FileName)) return false;
-    if (inPlace)
+    if (inPlace) {
         FOldLength = FPDFDoc->AppendStart();
-    else if (!FInPlace)
+    } else if (!FInPlace) {
         FTargetFileName = FileName;
+        FMadeTarget = true;
+    }
     return true;
 }
 
@@ -225,6 +227,12 @@ bool TVelmoPDFSigner::ApplySignature() {
 }
 
 void TVelmoPDFSigner::CutBack() {
+    // A file made for the signed copy goes: unsigned, it is not what was
+    // asked for.
+    if (FMadeTarget) {
+        DeleteFileWide(FTargetFileName);
+        return;
+    }
     // An in-place signing that fails leaves the file as it was, not with an
     // update whose signature is missing.
     if (!FInPlace || FOldLength < 0) return;

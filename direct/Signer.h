@@ -98,7 +98,8 @@ public:
 
 private:
     bool Patch();
-    // Cuts the in-place target back to its length before the update.
+    // Cuts the in-place target back to its length before the update, or
+    // removes the file AppendToFile made.
     void CutBack();
 
     std::unique_ptr<TVelmoPDFSignDoc> FPDFDoc;
@@ -123,6 +124,8 @@ private:
     // Length of the in-place target before the update; -1 when nothing was
     // appended in place.
     int64_t FOldLength = -1;
+    // AppendToFile made FTargetFileName (not the source itself).
+    bool FMadeTarget = false;
 };
 
 // The caller fills the fields; Sign runs the whole signing and leaves its

@@ -7,6 +7,7 @@
 #include "document/ByteSource.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
+#include "platform/files/WideFile.h"
 
 namespace velmo {
 
@@ -35,6 +36,12 @@ TSmartPDFLink::TSmartPDFLink(TStream& InputStream, const std::u16string& Passwor
 TSmartPDFLink::TSmartPDFLink(const std::u16string& InputFile, const std::u16string& Password,
                              bool ReadOnly, const TPDFEngineServices* Services)
     : FServices(Services) {
+    // A name the system cannot take whole (it holds a NUL) cannot be
+    // opened, whatever file its first part names.
+    if (!InputFile.empty() && !IsFileSystemName(InputFile)) {
+        FOpenProblem = "CouldNotOpen";
+        return;
+    }
     // A folder is no file.
     if (!FileExistsWide(InputFile)) {
         FOpenProblem = "FileNotFound";

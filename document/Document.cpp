@@ -715,6 +715,7 @@ std::u16string TPDFDocument::IndObjSummary() {
 bool TPDFDocument::SetTempFileName(const std::u16string& FN) {
     CloseTempFile();
     FTempFileName.clear();
+    if (!IsFileSystemName(FN)) return false;
     const std::filesystem::path p = PathOf(FN);
     std::error_code ec;
     if (std::filesystem::exists(p, ec)) {

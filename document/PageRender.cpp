@@ -186,6 +186,9 @@ bool RenderStreamPage(TPDFRendererBase& R, int32_t Options, bool NoLibrary, doub
     SetPageWriterTargets(R, Options, &Target);
     R.Render();
     RenderError = R.FErrorDesc;
+    // A page that could not be drawn at all is not written: its stand-in
+    // bitmap would pass for the page.
+    if (R.FDeviceFailed) return false;
     return WriteStreamPage(R, Options, DPI, Target, W, RenderError);
 }
 
@@ -274,7 +277,13 @@ bool TPDFPageTree::RenderPageToFile(double DPI, int32_t StartPage, int32_t EndPa
         SetPageWriterTargets(*R, Options, File.get());
         R->Render();
         std::string Reason;
-        if (WritePage(*R, Options, DPI, *File, W, Reason)) {
+        if (R->FDeviceFailed) {
+            // Nothing of the page was drawn: its file stays empty.
+            if (!Failed)
+                RenderError = "Page " + std::to_string(Page) + " could not be drawn: " +
+                              R->FErrorDesc;
+            Failed = true;
+        } else if (WritePage(*R, Options, DPI, *File, W, Reason)) {
             if (!Failed) RenderError = R->FErrorDesc;
         } else {
             // A page the writer refused is no success; the error names the

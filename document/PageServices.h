@@ -392,6 +392,10 @@ public:
     // ---- Read after Render ----
     TBitmap FBitmap;         // 24 bits per pixel; the bitmap destinations' page
     std::string FErrorDesc;  // empty after a clean render
+    // Nothing of the page could be drawn: no device of its size could be
+    // made, or the drawing library is missing. FBitmap is then a 1 x 1
+    // stand-in, no picture of the page, and FErrorDesc says why.
+    bool FDeviceFailed = false;
 
     // A problem the page's content met and passed over: the first becomes
     // the error text, and every one goes to the document's diagnostics list.

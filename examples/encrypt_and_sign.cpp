@@ -13,7 +13,7 @@
 namespace {
 
 // Values the header has no names for, named here.
-constexpr int32_t kAES256 = 3;  // Encrypt strength: AES with a 256-bit key
+constexpr int32_t kAES256 = 4;  // Encrypt strength: AES with a 256-bit key, revision 6
 constexpr int32_t kAllow = 1;   // EncodePermissions: the reader may do it
 constexpr int32_t kDeny = 0;    // ... or may not
 constexpr int32_t kSigned = 1;  // GetSignProcessResult: the file was signed

@@ -347,6 +347,7 @@ void TPDFRenderer::FailDevice(const std::string& Reason) {
     FBitmap.Canvas().FillRect(R);
     FMaxX = FMaxY = 1;
     FErrorDesc = Reason;
+    FDeviceFailed = true;
     NoteDiagnostic(Diagnostics(), ekLimit, Reason);
 }
 
@@ -361,6 +362,7 @@ void TPDFRenderer::Render() {
     FUseInitialState = false;
     FDirectFonts.clear();
     FErrorDesc.clear();
+    FDeviceFailed = false;
     FColorManager->SetFixedGamma(FGDIPlusSettings.UseGammaCorrection);
     // The fonts learn whether this pass extracts text, and whether installed
     // fonts are drawn directly (once asked for, for good).
@@ -561,6 +563,7 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
     FUseInitialState = false;
     FDirectFonts.clear();
     FErrorDesc.clear();
+    FDeviceFailed = false;
     if (FDPI == 0) FDPI = 1;
     CanvasMat = IdentityXForm;
     if (!std::isfinite(PageWidth) || !std::isfinite(PageHeight) || !std::isfinite(PageLeft) ||

@@ -15,8 +15,10 @@
 // else (a run-time library that cannot be loaded among them).
 //
 // Text, file names and passwords are UTF-16 (std::u16string); byte strings
-// (PDF source, file contents) are std::string. One object is used by one
-// thread at a time; separate objects may be used on separate threads.
+// (PDF source, file contents) are std::string. A file name holding a NUL
+// names no file: every method fails on it as on a file it cannot open or
+// make. One object is used by one thread at a time; separate objects may be
+// used on separate threads.
 //
 // This header needs nothing but the standard library and <velmopdf/Stream.h>.
 #pragma once
@@ -404,8 +406,10 @@ public:
     // and its page 1; its ID, 0 on failure.
     int32_t NewDocument();
     // Opens a PDF file as a new selected document (page 1 current); 1 or 0.
-    // Sets 401 for every failure, a wrong password included; the previously
-    // selected document stays selected on failure.
+    // Sets 401 for every failure: a missing or unreadable file, a damaged
+    // one and a wrong password alike (LoadFromStream and LoadFromString tell
+    // 404 apart; DAOpenFile also 409 and 411). The previously selected
+    // document stays selected on failure.
     int32_t LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
     // As LoadFromFile from the stream's bytes; 401 when the data cannot be
     // read, 404 for a wrong password.
@@ -1096,8 +1100,9 @@ public:
     // Adds the images a loaded document holds to its image list; the count
     // added.
     int32_t FindImages();
-    // ID of a list of the images the selected page shows (with placement),
-    // read with GetImageListItem*; 0 when none.
+    // ID of a new list of the images the selected page shows (with
+    // placement), read with GetImageListItem*. A page without images gets an
+    // empty list; 0 only when no list could be made.
     int32_t GetPageImageList(int32_t Options);
     // Number of items of an image list; 0 for an ID that names none.
     int32_t GetImageListCount(int32_t ImageListID);
@@ -1138,13 +1143,18 @@ public:
     // Renders pages StartPage..EndPage (swapped when reversed, clipped to the
     // document) in format Options (kRender*) at DPI, one file a page: "%p" in
     // FileName becomes the page number as four digits, else the number goes
-    // before the extension. 1 (also with no pages).
+    // before the extension. 1 (also with no pages); 0 when a page could not
+    // be drawn or written (its file stays, empty or short; LastRenderError
+    // names the first such page).
     int32_t RenderDocumentToFile(double DPI, int32_t StartPage, int32_t EndPage, int32_t Options,
                                  const std::u16string& FileName);
     // Renders a page in format Options (kRender*) at DPI to a file. The page
     // is clamped to 1..PageCount. 1; 2 when the file cannot be written; 0 for a
     // format outside 0..10, a DPI of 0 or below, a document without pages or a
-    // failed render.
+    // failed render. A page with more pixels than a bitmap may hold (about
+    // 268 million; a Letter page above about 1700 dpi) is not drawn: 0, the
+    // file made first stays empty and LastRenderError says why. Without the
+    // drawing library (libcairo) no page is drawn: 0 with error 901.
     int32_t RenderPageToFile(double DPI, int32_t Page, int32_t Options,
                              const std::u16string& FileName);
     // As RenderPageToFile into a stream at its position (no PNG transparency).
@@ -2574,7 +2584,9 @@ public:
     // are in points with the origin at the bottom left, whatever the selected
     // document's units. A handle or ID that does not resolve gives 0, 0.0 or
     // an empty result. Opening failures set 401 (cannot open), 404 (wrong
-    // password), 409 (damaged structure) or 411 (no such file).
+    // password), 409 (damaged structure) or 411 (no such file). A file
+    // whose root is no catalog still opens, with one page, and saves its
+    // objects as they are.
     int32_t DAOpenFile(const std::u16string& InputFileName, const std::u16string& Password);
     // As DAOpenFile, the file opened for reading only.
     int32_t DAOpenFileReadOnly(const std::u16string& InputFileName,
@@ -2764,7 +2776,11 @@ public:
     int32_t FileListCount(const std::u16string& ListName);
     // File Index of a named file list.
     std::u16string FileListItem(const std::u16string& ListName, int32_t Index);
-    // By pairs through temporary files: the number of files merged.
+    // By pairs through temporary files: the number of files merged. When a
+    // later file cannot be merged the result is the number merged before
+    // it, no output is written, and LastErrorCode gives the failed merge's
+    // code (as MergeFiles). A one-file list is copied (1); an unknown or
+    // empty list gives 0.
     int32_t MergeFileList(const std::u16string& ListName, const std::u16string& OutputFileName);
     // In one pass: the number of files merged, at least two, else 0; the
     // list ListName + "Result" gets one message per input file.
@@ -2830,8 +2846,11 @@ public:
     int32_t EncodePermissions(int32_t CanPrint, int32_t CanCopy, int32_t CanChange,
                               int32_t CanAddNotes, int32_t CanFillFields, int32_t CanCopyAccess,
                               int32_t CanAssemble, int32_t CanPrintFull);
-    // Strength 0 RC4 40, 1 RC4 128, 2 AES 128, 3 AES 256, 4 AES 256
-    // revision 6; takes effect when the document is saved.
+    // Strength 0 RC4 40-bit (security handler revision 2), 1 RC4 128-bit
+    // (revision 3), 2 AES 128-bit (revision 4), 3 AES 256-bit (revision 5,
+    // deprecated: its password check is weak and fast to guess; for readers
+    // that know nothing newer), 4 AES 256-bit (revision 6: use it for new
+    // files). Takes effect when the document is saved.
     int32_t Encrypt(const std::u16string& Owner, const std::u16string& User, int32_t Strength,
                     int32_t Permissions);
     // 0 not encrypted, 1 encrypted, 2 encrypted with an unknown method.
@@ -2869,7 +2888,7 @@ public:
     std::u16string GetEncryptionFingerprint();
     // Writes an encrypted copy of a PDF file; 1, or 0 with 401..408 (406 the
     // input is encrypted, 407 a strength outside 0..4, 408 a permission value
-    // not from EncodePermissions).
+    // not from EncodePermissions). Strengths and revisions as Encrypt.
     int32_t EncryptFile(const std::u16string& InputFileName, const std::u16string& OutputFileName,
                         const std::u16string& Owner, const std::u16string& User, int32_t Strength,
                         int32_t Permissions);
@@ -2883,9 +2902,11 @@ public:
     // PFX password, 8 not a PFX file, 9 no certificate with a private key in
     // it; 10 the output names the input or the update could not be written,
     // 11 the signature could not be applied, 12 an empty field name. Sets no
-    // error code. An empty OutputFileName signs the input in place. The signature is
-    // sub-filter "adbe.pkcs7.detached": a PKCS #7 message whose signed
-    // attributes hold the SHA-256 digest of the byte ranges.
+    // error code. An empty OutputFileName signs the input in place. On a
+    // failure (10, 11) an output file this call made is removed, and a file
+    // signed in place is cut back to its old length, never removed. The
+    // signature is sub-filter "adbe.pkcs7.detached": a PKCS #7 message whose
+    // signed attributes hold the SHA-256 digest of the byte ranges.
     int32_t SignFile(const std::u16string& InputFileName, const std::u16string& OpenPassword,
                      const std::u16string& SignatureFieldName,
                      const std::u16string& OutputFileName, const std::u16string& PFXFileName,

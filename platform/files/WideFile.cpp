@@ -36,6 +36,10 @@ bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 int GetLastError() { return tLastError; }
 void SetLastError(int Code) { tLastError = Code; }
 
+bool IsFileSystemName(std::u16string_view Name) {
+    return !Name.empty() && Name.find(u'\0') == std::u16string_view::npos;
+}
+
 std::string WideToFileSystemName(const std::u16string& Name) {
     std::string out;
     out.reserve(Name.size() * 3 / 2 + 4);
@@ -115,7 +119,7 @@ std::u16string FileSystemNameToWide(const std::string& Name) {
 
 THandle CreateFileW(const std::u16string& FileName, uint32_t DesiredAccess, uint32_t ShareMode,
                     uint32_t CreationDisposition, uint32_t FlagsAndAttributes) {
-    if (FileName.empty()) {
+    if (!IsFileSystemName(FileName)) {
         Fail(ENOENT);
         return INVALID_HANDLE_VALUE;
     }
@@ -294,8 +298,8 @@ uint32_t AttributesOf(const struct stat& st) {
 
 uint32_t GetFileAttributesW(const std::u16string& FileName) {
     struct stat st;
-    if (FileName.empty() || ::stat(WideToFileSystemName(FileName).c_str(), &st) != 0) {
-        Fail(FileName.empty() ? ENOENT : errno);
+    if (!IsFileSystemName(FileName) || ::stat(WideToFileSystemName(FileName).c_str(), &st) != 0) {
+        Fail(!IsFileSystemName(FileName) ? ENOENT : errno);
         return INVALID_FILE_ATTRIBUTES;
     }
     Ok();
@@ -303,7 +307,7 @@ uint32_t GetFileAttributesW(const std::u16string& FileName) {
 }
 
 bool DeleteFileW(const std::u16string& FileName) {
-    if (FileName.empty())
+    if (!IsFileSystemName(FileName))
         return Fail(ENOENT);
     if (::unlink(WideToFileSystemName(FileName).c_str()) != 0)
         return Fail(errno);
@@ -311,7 +315,7 @@ bool DeleteFileW(const std::u16string& FileName) {
 }
 
 bool MoveFileExW(const std::u16string& ExistingName, const std::u16string& NewName, uint32_t Flags) {
-    if (ExistingName.empty() || NewName.empty())
+    if (!IsFileSystemName(ExistingName) || !IsFileSystemName(NewName))
         return Fail(ENOENT);
     std::string from = WideToFileSystemName(ExistingName);
     std::string to = WideToFileSystemName(NewName);
@@ -351,7 +355,7 @@ bool MoveFileExW(const std::u16string& ExistingName, const std::u16string& NewNa
 }
 
 bool CreateDirectoryW(const std::u16string& PathName) {
-    if (PathName.empty())
+    if (!IsFileSystemName(PathName))
         return Fail(ENOENT);
     if (::mkdir(WideToFileSystemName(PathName).c_str(), 0777) != 0)
         return Fail(errno);
@@ -359,7 +363,7 @@ bool CreateDirectoryW(const std::u16string& PathName) {
 }
 
 bool RemoveDirectoryW(const std::u16string& PathName) {
-    if (PathName.empty())
+    if (!IsFileSystemName(PathName))
         return Fail(ENOENT);
     if (::rmdir(WideToFileSystemName(PathName).c_str()) != 0)
         return Fail(errno);
@@ -484,6 +488,7 @@ void FillFindData(const std::string& path, const std::u16string& name, TWin32Fin
 }  // namespace
 
 bool GetFileTimesW(const std::u16string& FileName, TFileTimes& Times) {
+    if (!IsFileSystemName(FileName)) return false;
     const std::string path = WideToFileSystemName(FileName);
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
@@ -509,7 +514,7 @@ bool NextMatch(TFindState* f, TWin32FindDataW& Data) {
 }  // namespace
 
 TFindHandle FindFirstFileW(const std::u16string& Pattern, TWin32FindDataW& Data) {
-    if (Pattern.empty()) {
+    if (!IsFileSystemName(Pattern)) {
         Fail(ENOENT);
         return INVALID_FIND_HANDLE;
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
@@ -113,5 +114,10 @@ bool FindClose(TFindHandle Find);
 // bytes, and a valid UTF-16 name to the same UTF-16.
 std::string WideToFileSystemName(const std::u16string& Name);
 std::u16string FileSystemNameToWide(const std::string& Name);
+// Whether Name can name a file: not empty and without a NUL. The system
+// reads a name up to its first NUL, so such a name would reach another
+// file than the one given; every function above refuses it as a name no
+// file has (ENOENT).
+bool IsFileSystemName(std::u16string_view Name);
 
 }  // namespace velmo

@@ -854,6 +854,8 @@ int ExtEscape(HDC Dc, int Escape, int InSize, const void* In, int OutSize, void*
 int StartDocW(HDC Dc, const DOCINFOW& Info) {
     TPrinterDevice* D = FindDevice(Dc);
     if (D == nullptr || D->InDoc || !EnsurePage(*D)) return 0;
+    // The system would take a name up to its NUL: another file.
+    if (Info.Output.find(u'\0') != std::u16string::npos) return 0;
     D->Output = Utf16ToUtf8(Info.Output);
     D->Title = Utf16ToUtf8(Info.DocName);
     D->Options = DevModeJobOptions(D->Printer, D->DevMode);

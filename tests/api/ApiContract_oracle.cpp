@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,6 +20,9 @@
 
 #include <zlib.h>
 
+#include "platform/modules/Modules.h"
+#include "tests/direct/SignFiles.h"
+#include "tests/platform/MappedLibraries.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -21,6 +30,26 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string Wide(const fs::path& P) { return P.u16string(); }
+
+// The name of P followed by a NUL and more: the system would read it as P.
+std::u16string WithNul(const fs::path& P) { return Wide(P) + u'\0' + u".x"; }
+
+// Runs Call in a child process whose files cannot grow beyond Limit bytes,
+// so that a write past it fails as on a full disk; the child's result comes
+// back as its exit status (0..254), -1 when it did not end normally.
+int32_t WithFileSizeLimit(rlim_t Limit, const std::function<int32_t()>& Call) {
+    std::fflush(nullptr);
+    const pid_t Child = fork();
+    if (Child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit R{Limit, Limit};
+        if (setrlimit(RLIMIT_FSIZE, &R) != 0) _exit(255);
+        _exit(Call() & 0xFF);
+    }
+    int Status = 0;
+    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status)) return -1;
+    return WEXITSTATUS(Status);
+}
 
 // A one-page file and a file whose page tree is empty (it loads, with no
 // page to draw).
@@ -147,9 +176,40 @@ struct TCase {
 };
 
 TEST(oracle, api_contract) {
+    // First, before anything in this program draws: without the drawing
+    // library no page can be drawn, and a page file is refused with 901
+    // (the failure is the installation's, not the page's). A stand-in
+    // module takes the library's name in a new run of this program.
+    vpltest::InNewProcess([] {
+        if (!velmo::RegisterModule(u"libcairo.so.2", {})) return std::string("no stand-in\n");
+        vpltest::TempDir Dir;
+        velmo::TVelmoPDF L;
+        if (L.LoadFromString(OnePage(), u"") != 1) return std::string("not loaded\n");
+        std::string Failures;
+        const int32_t Result = L.RenderPageToFile(72, 1, velmo::kRenderPNG, Wide(Dir / "p.png"));
+        const int32_t Code = L.LastErrorCode();
+        if (Result != 0 || Code != 901)
+            Failures += "without cairo: " + std::to_string(Result) + " with code " +
+                        std::to_string(Code) + ", not 0 with 901\n";
+        if (L.LastRenderError().empty()) Failures += "without cairo: no render error\n";
+        std::error_code E;
+        if (fs::file_size(Dir / "p.png", E) != 0 && !E)
+            Failures += "without cairo: a picture was written\n";
+        return Failures;
+    });
+
     vpltest::TempDir Tmp;
     const fs::path Source = Tmp / "one.pdf";
     vpltest::WriteFile(Source, OnePage());
+    const std::string SourceBytes = OnePage();
+    const fs::path Pfx = Tmp / "key.pfx";
+    vpltest::WriteFile(Pfx, signtest::MakePFX("secret", true));
+    ASSERT_GT(fs::file_size(Pfx), 0u);
+    // A file whose root is no catalog: a number, a page and an information
+    // dictionary.
+    const fs::path NoCatalog = Tmp / "nocatalog.pdf";
+    vpltest::WriteFile(NoCatalog, vpltest::PdfFromObjects({"42", "<< /Type /Page >>",
+                                                            "<< /Title (no catalog) >>"}));
     const auto DARender = [&](velmo::TVelmoPDF& L, const fs::path& Out, int32_t Format,
                               double DPI) {
         const int32_t H = L.DAOpenFile(Wide(Source), u"");
@@ -248,6 +308,29 @@ TEST(oracle, api_contract) {
          1, 0, true},
         {"direct-access page as PNG", "",
          [&](velmo::TVelmoPDF& L, const fs::path& F) { return DARender(L, F, 5, 72); }, 1, 0, true},
+        // A Letter page at 2000 dpi has more pixels than a bitmap may hold:
+        // nothing is drawn and nothing is written (the file made first
+        // stays, empty); the render error says why.
+        {"Letter page at 2000 dpi", "",
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.RenderPageToFile(2000, 1, velmo::kRenderPNG, Wide(F));
+         },
+         0, 0, true,
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             EXPECT_EQ(fs::file_size(F), 0u);
+             EXPECT_FALSE(L.LastRenderError().empty());
+         }},
+        {"Letter page at 2000 dpi into bytes", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.RenderPageToString(2000, 1, velmo::kRenderPNG).empty() ? 0 : 1;
+         },
+         0, 0, false},
+        {"Letter document at 2000 dpi", "",
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.RenderDocumentToFile(2000, 1, 1, velmo::kRenderPNG, Wide(F));
+         },
+         0, 0, true,
+         [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_FALSE(L.LastRenderError().empty()); }},
 
         // Code 128 takes characters 32..126: one outside fails without a
         // code, even where the 8-bit text would stand a "?" for it.
@@ -319,6 +402,8 @@ TEST(oracle, api_contract) {
         {"load a text file", "", LoadFails(Text, u""), 0, 401, false, StillOne},
         {"load an encrypted file with a wrong password", "", LoadFails(Locked, u"wrong"), 0, 401,
          false, StillOne},
+        {"load an encrypted file without a password", "", LoadFails(Locked, u""), 0, 401, false,
+         StillOne},
         {"load an encrypted file with its user password", "", LoadFails(Locked, u"user"), 1, 0,
          false, [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.DocumentCount(), 2); }},
         // From bytes, a wrong password has a code of its own.
@@ -559,6 +644,235 @@ TEST(oracle, api_contract) {
          [](velmo::TVelmoPDF& L, const fs::path&) {
              EXPECT_TRUE(Shows(Appearance(L, 1), "new")) << Appearance(L, 1);
          }},
+
+        // A page's image list is always made, empty for a page without
+        // images; 0 would mean no list could be made.
+        {"image list of a page without images", "",
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             const int32_t List = L.GetPageImageList(0);
+             EXPECT_EQ(L.GetImageListCount(List), 0);
+             return List != 0 ? 1 : 0;
+         },
+         1, 0, false},
+
+        // A list merge whose later file cannot be merged answers the number
+        // of files merged before it and writes nothing; the failed merge's
+        // code is kept.
+        {"list merge whose third file is no PDF", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             for (const fs::path& P : {Source, Source, Text}) L.AddToFileList(u"list", Wide(P));
+             return L.MergeFileList(u"list", Wide(F));
+         },
+         2, 409, false},
+        {"list merge whose third file is missing", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             for (const fs::path& P : {Source, Source, Missing}) L.AddToFileList(u"list", Wide(P));
+             return L.MergeFileList(u"list", Wide(F));
+         },
+         2, 401, false},
+
+        // A file whose root is no catalog opens for direct access with one
+        // page (the page tree is made up), and its save writes its objects
+        // as they are.
+        {"direct-access file without a catalog", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             const int32_t H = L.DAOpenFile(Wide(NoCatalog), u"");
+             if (H == 0) return 0;
+             EXPECT_EQ(L.DAGetPageCount(H), 1);
+             return L.DASaveAsFile(H, Wide(F));
+         },
+         1, 0, true,
+         [](velmo::TVelmoPDF&, const fs::path& F) {
+             const std::string Saved = vpltest::ReadFile(F);
+             for (const char* Object :
+                  {"1 0 obj\n42\nendobj", "/Type /Page\n", "/Title (no catalog)\n"})
+                 EXPECT_NE(Saved.find(Object), std::string::npos) << Object << "\n" << Saved;
+         }},
+
+        // A file name holding a NUL names no file: the system would read it
+        // only up to the NUL, another file. Each method fails as for a file
+        // it cannot open or make, and nothing is read or written.
+        {"load the file itself", "", LoadFails(Source, u""), 1, 0, false,
+         [](velmo::TVelmoPDF& L, const fs::path&) { EXPECT_EQ(L.DocumentCount(), 2); }},
+        {"load a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) { return L.LoadFromFile(WithNul(Source), u""); },
+         0, 401, false, StillOne},
+        {"save to a name with a NUL", "",
+         [](velmo::TVelmoPDF& L, const fs::path& F) { return L.SaveToFile(WithNul(F)); }, 0, 0,
+         false},
+        {"append to a name with a NUL", OnePage(),
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             vpltest::WriteFile(F, SourceBytes);
+             return L.AppendToFile(WithNul(F));
+         },
+         0, 0, true,
+         [&](velmo::TVelmoPDF&, const fs::path& F) {
+             EXPECT_EQ(vpltest::ReadFile(F), SourceBytes);
+         }},
+        {"temporary file of a name with a NUL", "",
+         [](velmo::TVelmoPDF& L, const fs::path& F) { return L.SetTempFile(WithNul(F)); }, 0, 0,
+         false},
+        {"page into a name with a NUL", OnePage(),
+         [](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.RenderPageToFile(72, 1, velmo::kRenderPNG, WithNul(F));
+         },
+         2, 0, false},
+        {"embed a file of a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.AddEmbeddedFile(WithNul(Source), u"application/pdf");
+         },
+         0, 0, false},
+        {"direct-access open of a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) { return L.DAOpenFile(WithNul(Source), u""); },
+         0, 401, false},
+        {"read-only direct-access open of a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.DAOpenFileReadOnly(WithNul(Source), u"");
+         },
+         0, 401, false},
+        {"direct-access save to a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.DASaveAsFile(L.DAOpenFile(Wide(Source), u""), WithNul(F));
+         },
+         0, 403, false},
+        {"merge a first file of a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.MergeFiles(WithNul(Source), Wide(Source), Wide(F));
+         },
+         0, 401, false},
+        {"merge into a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.MergeFiles(Wide(Source), Wide(Source), WithNul(F));
+         },
+         0, 403, false},
+        {"list merge whose third name holds a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             for (const std::u16string& N : {Wide(Source), Wide(Source), WithNul(Source)})
+                 L.AddToFileList(u"list", N);
+             return L.MergeFileList(u"list", Wide(F));
+         },
+         2, 401, false},
+        {"list merge into a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             for (int I = 0; I < 2; ++I) L.AddToFileList(u"list", Wide(Source));
+             return L.MergeFileList(u"list", WithNul(F));
+         },
+         0, 0, false},
+        {"one-pass list merge whose second name holds a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             for (const std::u16string& N : {Wide(Source), WithNul(Source), Wide(Source)})
+                 L.AddToFileList(u"list", N);
+             return L.MergeFileListFast(u"list", Wide(F));
+         },
+         2, 0, true,
+         [](velmo::TVelmoPDF& L, const fs::path&) {
+             EXPECT_EQ(L.FileListItem(u"listResult", 2), u"File does not exist");
+         }},
+        {"extract pages of a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.ExtractFilePages(WithNul(Source), u"", Wide(F), u"1");
+         },
+         0, 401, false},
+        {"extract pages into a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.ExtractFilePages(Wide(Source), u"", WithNul(F), u"1");
+         },
+         0, 403, false},
+        {"analyse a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) { return L.AnalyseFile(WithNul(Source), u""); },
+         0, 401, false},
+        {"page content of a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path&) {
+             return L.ExtractFilePageContentToString(WithNul(Source), u"", 1).empty() ? 0 : 1;
+         },
+         0, 401, false},
+        {"transform a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.TransformFile(WithNul(Source), u"", Wide(F), 1, 0);
+         },
+         3, 0, false},
+        {"linearize a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.LinearizeFile(WithNul(Source), u"", Wide(F), 0);
+         },
+         2, 0, false},
+        {"encrypt a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.EncryptFile(WithNul(Source), Wide(F), u"o", u"u", 4,
+                                  L.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1));
+         },
+         0, 401, false},
+        {"encrypt into a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.EncryptFile(Wide(Source), WithNul(F), u"o", u"u", 4,
+                                  L.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1));
+         },
+         0, 403, false},
+        {"decrypt a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.DecryptFile(WithNul(Locked), Wide(F), u"owner");
+         },
+         0, 401, false},
+        {"decrypt into a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.DecryptFile(Wide(Locked), WithNul(F), u"owner");
+         },
+         0, 403, false},
+        {"sign a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.SignFile(WithNul(Source), u"", u"Sig", Wide(F), Wide(Pfx), u"secret", u"",
+                               u"", u"");
+         },
+         2, 0, false},
+        {"sign with a key of a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.SignFile(Wide(Source), u"", u"Sig", Wide(F), WithNul(Pfx), u"secret", u"",
+                               u"", u"");
+         },
+         5, 0, false},
+        {"sign into a name with a NUL", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.SignFile(Wide(Source), u"", u"Sig", WithNul(F), Wide(Pfx), u"secret", u"",
+                               u"", u"");
+         },
+         10, 0, false},
+
+        // Signing onto a full disk: the output this call made goes, and a
+        // file signed in place is cut back to what it was, never removed.
+        {"sign into a file the disk cannot hold", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return WithFileSizeLimit(SourceBytes.size() / 2, [&] {
+                 return L.SignFile(Wide(Source), u"", u"Sig", Wide(F), Wide(Pfx), u"secret", u"",
+                                   u"", u"");
+             });
+         },
+         10, 0, false},
+        {"sign into a file the disk cannot hold the signature of", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return WithFileSizeLimit(SourceBytes.size() + 100, [&] {
+                 return L.SignFile(Wide(Source), u"", u"Sig", Wide(F), Wide(Pfx), u"secret", u"",
+                                   u"", u"");
+             });
+         },
+         10, 0, false},
+        {"sign in place on a full disk", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             vpltest::WriteFile(F, SourceBytes);
+             return WithFileSizeLimit(SourceBytes.size() + 100, [&] {
+                 return L.SignFile(Wide(F), u"", u"Sig", u"", Wide(Pfx), u"secret", u"", u"", u"");
+             });
+         },
+         10, 0, true,
+         [&](velmo::TVelmoPDF&, const fs::path& F) {
+             EXPECT_EQ(vpltest::ReadFile(F), SourceBytes);
+         }},
+        // The reference case: signed to a new file.
+        {"sign into a new file", "",
+         [&](velmo::TVelmoPDF& L, const fs::path& F) {
+             return L.SignFile(Wide(Source), u"", u"Sig", Wide(F), Wide(Pfx), u"secret", u"", u"",
+                               u"");
+         },
+         1, 0, true},
     };
     int Index = 0;
     for (const TCase& C : Cases) {

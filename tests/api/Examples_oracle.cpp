@@ -362,7 +362,7 @@ TEST(oracle, examples) {
             EXPECT_EQ(Title, "address") << "a field left after flattening";
     }
 
-    // (f) Encrypted with AES-256 and signed: closed without the password,
+    // (f) Encrypted with AES-256 (revision 6) and signed: closed without the password,
     // copying refused, the signature valid over the whole file.
     {
         SCOPED_TRACE("encrypt_and_sign");
@@ -377,7 +377,7 @@ TEST(oracle, examples) {
             RunCommand({"qpdf", "--show-encryption", "--password=user-pw", Signed.string()}, 60);
         ASSERT_EQ(Shown.exitCode, 0) << Describe(Shown);
         for (const char* Fact :
-             {"stream encryption method: AESv3", "extract for any purpose: not allowed",
+             {"R = 6", "stream encryption method: AESv3", "extract for any purpose: not allowed",
               "print high resolution: allowed"})
             EXPECT_NE(Shown.out.find(Fact), std::string::npos) << Fact << " in\n" << Shown.out;
         const auto Sig = RunCommand({"pdfsig", "-upw", "user-pw", Signed.string()}, 120);

@@ -129,6 +129,42 @@ TEST(WideFile, CreateDispositions) {
     EXPECT_EQ(GetFileAttributesW(name + u"x"), INVALID_FILE_ATTRIBUTES);
 }
 
+// A name holding a NUL would reach the file its first part names, were it
+// cut there: every call refuses it as a name no file has, and the file of
+// the first part is neither read, made, replaced nor removed.
+TEST(WideFile, NamesWithANulNameNoFile) {
+    vpltest::TempDir dir;
+    const std::u16string file = FileSystemNameToWide((dir / "f.bin").string());
+    const std::u16string folder = FileSystemNameToWide((dir / "sub").string());
+    vpltest::WriteFile(dir / "f.bin", "abc");
+    ASSERT_TRUE(CreateDirectoryW(folder));
+    const std::u16string nul = std::u16string(1, u'\0') + u"x";
+    EXPECT_FALSE(IsFileSystemName(file + nul));
+    EXPECT_FALSE(IsFileSystemName(u""));
+    EXPECT_TRUE(IsFileSystemName(file));
+    for (uint32_t disposition : {OPEN_EXISTING, OPEN_ALWAYS, CREATE_ALWAYS, CREATE_NEW}) {
+        SetLastError(0);
+        EXPECT_EQ(CreateFileW(file + nul, GENERIC_READ | GENERIC_WRITE, 0, disposition, 0),
+                  INVALID_HANDLE_VALUE)
+            << disposition;
+        EXPECT_EQ(GetLastError(), ENOENT) << disposition;
+    }
+    EXPECT_EQ(GetFileAttributesW(file + nul), INVALID_FILE_ATTRIBUTES);
+    TFileTimes times;
+    EXPECT_FALSE(GetFileTimesW(file + nul, times));
+    TWin32FindDataW found;
+    EXPECT_EQ(FindFirstFileW(file + nul, found), INVALID_FIND_HANDLE);
+    EXPECT_FALSE(MoveFileExW(file + nul, file + u"2", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileExW(file, folder + u"/g" + nul, MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(DeleteFileW(file + nul));
+    EXPECT_FALSE(CreateDirectoryW(folder + u"/new" + nul));
+    EXPECT_FALSE(RemoveDirectoryW(folder + nul));
+    EXPECT_EQ(vpltest::ReadFile(dir / "f.bin"), "abc");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "sub"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "g"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "new"));
+}
+
 TEST(Stream, MemoryStreamBehaviour) {
     TMemoryStream m;
     EXPECT_EQ(m.Size(), 0);
