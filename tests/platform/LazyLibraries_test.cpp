@@ -486,7 +486,7 @@ TEST(LazyLibraries, WithoutPixmanAPageFailsToDrawAndTheProcessGoesOn) {
     // ending the process.
     auto Facts = EngineFacts({File, Dir.path().string(), "--without-pixman"});
     const std::pair<std::string, std::string> Expected[] = {
-        {"load", "1"}, {"draw.error", "1"}, {"drawn.cairo", "0"}};
+        {"load", "1"}, {"draw", "0"}, {"draw.error", "1"}};
     for (const auto& [Key, Value] : Expected) EXPECT_EQ(Facts[Key], Value) << Key;
 }
 
