@@ -25,6 +25,7 @@
 namespace velmo {
 
 namespace security_ops {
+namespace {
 
 // Objects the scratch structure of a file rewrite holds before a new one
 // takes its place.
@@ -93,6 +94,7 @@ void OpenCryptInput(filetools::TOpenedFile& F, const std::u16string& FileName,
     if (!F.ReadStream(*F.OwnStream, Password)) throw TFileCryptError{409};
 }
 
+}  // namespace
 }  // namespace security_ops
 
 using namespace security_ops;
@@ -253,6 +255,7 @@ std::u16string TVelmoPDFImpl::GetEncryptionFingerprint() {
 // Whole files
 
 namespace security_ops {
+namespace {
 
 // Every object of the reader written onto the writer under its own number,
 // enciphered or deciphered by Info. Objects read from object streams are
@@ -300,6 +303,7 @@ int32_t WriteObjects(TSmartPDFReader& Reader, TSmartPDFInfo& Info, TSmartPDFWrit
     return Highest;
 }
 
+}  // namespace
 }  // namespace security_ops
 
 int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
@@ -419,6 +423,7 @@ struct TVelmoPDFImpl::TVPLSignState {
 void TVelmoPDFImpl::TVPLSignStateFree::operator()(TVPLSignState* State) const { delete State; }
 
 namespace security_ops {
+namespace {
 
 // Two names of one file: equal, or both naming the same existing file.
 bool SameFile(const std::u16string& A, const std::u16string& B) {
@@ -430,6 +435,7 @@ bool SameFile(const std::u16string& A, const std::u16string& B) {
     return !E && Same;
 }
 
+}  // namespace
 }  // namespace security_ops
 
 int32_t TVelmoPDFImpl::SignFile(const std::u16string& InputFileName,

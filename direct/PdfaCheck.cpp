@@ -15,6 +15,7 @@ namespace velmo {
 // Named, so that these stay apart from other files' helpers in a unity
 // build.
 namespace pdfa_check_helpers {
+namespace {
 
 bool MetadataNameIs(TPDFObject* O, std::string_view Name) {
     auto* n = ObjAs<TPDFName>(O);
@@ -40,6 +41,7 @@ std::string StoredMetadata(TSmartPDFReader& Reader, TPDFDictionary* Root, TPDFSt
     return s->GetDecodedStream();
 }
 
+}  // namespace
 }  // namespace pdfa_check_helpers
 
 std::u16string ReadPDFAIdentification(std::string_view Packet) {

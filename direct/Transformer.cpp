@@ -21,6 +21,7 @@ namespace velmo {
 // Named, so that these stay apart from other files' helpers in a unity
 // build.
 namespace transformer_helpers {
+namespace {
 
 // Thrown through the file writer to drop an output that cannot be finished.
 struct TDropOutput : EVelmoError {
@@ -34,6 +35,7 @@ bool StreamTyped(TPDFObject* Obj, std::string_view Type) {
     return t && t->Name() == Type;
 }
 
+}  // namespace
 }  // namespace transformer_helpers
 
 TVelmoPDFTransformer::TVelmoPDFTransformer(const TPDFEngineServices* Services)

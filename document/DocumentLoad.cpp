@@ -1,6 +1,7 @@
 // Loading a PDF file into a document: header check, cross-reference reading,
 // repair by a raw scan, the object table, the page tree.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>

@@ -13,6 +13,7 @@
 namespace velmo {
 
 namespace type1files {
+namespace {
 
 // Little-endian values at an offset of the file; 0 for bytes beyond its end.
 uint32_t ByteAt(std::string_view D, uint64_t Offset) {
@@ -58,6 +59,7 @@ std::string ReadNextToken(std::string_view Rest) {
     return std::string(Rest.substr(0, Rest.find(' ')));
 }
 
+}  // namespace
 }  // namespace type1files
 
 // ---------------------------------------------------------------------------

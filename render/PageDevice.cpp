@@ -9,8 +9,6 @@
 
 namespace velmo {
 
-std::unique_ptr<TPDFPageDevice> NewEPSPageDevice();
-
 using TRun = TPDFRenderer::TContentRun;
 
 // ---- State -------------------------------------------------------------------
@@ -238,17 +236,6 @@ public:
 };
 
 // ---- The choice ------------------------------------------------------------------
-
-std::unique_ptr<TPDFPageDevice> NewBitmapPageDevice();
-std::unique_ptr<TPDFPageDevice> NewMetafilePageDevice(bool Enhanced);
-std::unique_ptr<TPDFPageDevice> NewEMFPlusPageDevice();
-std::unique_ptr<TPDFPageDevice> NewDeviceContextPageDevice();
-std::unique_ptr<TPDFPageDevice> NewPrinterPageDevice(bool Regions);
-std::unique_ptr<TPDFPageDevice> NewHTML5PageDevice();
-std::unique_ptr<TPDFPageDevice> NewCairoPageDevice(bool OnBitmap);
-std::unique_ptr<TPDFPageDevice> NewLibraryPageDevice();
-std::unique_ptr<TPDFPageDevice> NewLibraryBitmapPageDevice();
-std::unique_ptr<TPDFPageDevice> NewLibraryMemoryPageDevice();
 
 namespace {
 

@@ -238,4 +238,17 @@ protected:
 // the destination's target for every other.
 std::unique_ptr<TPDFPageDevice> NewPageDevice(TPDFRenderDest Destination);
 
+// The makers NewPageDevice chooses from, each defined with its device.
+std::unique_ptr<TPDFPageDevice> NewEPSPageDevice();
+std::unique_ptr<TPDFPageDevice> NewBitmapPageDevice();
+std::unique_ptr<TPDFPageDevice> NewMetafilePageDevice(bool Enhanced);
+std::unique_ptr<TPDFPageDevice> NewEMFPlusPageDevice();
+std::unique_ptr<TPDFPageDevice> NewDeviceContextPageDevice();
+std::unique_ptr<TPDFPageDevice> NewPrinterPageDevice(bool Regions);
+std::unique_ptr<TPDFPageDevice> NewHTML5PageDevice();
+std::unique_ptr<TPDFPageDevice> NewCairoPageDevice(bool OnBitmap);
+std::unique_ptr<TPDFPageDevice> NewLibraryPageDevice();
+std::unique_ptr<TPDFPageDevice> NewLibraryBitmapPageDevice();
+std::unique_ptr<TPDFPageDevice> NewLibraryMemoryPageDevice();
+
 }  // namespace velmo

@@ -13,6 +13,7 @@
 namespace velmo {
 
 namespace skinbutton_detail {
+namespace {
 
 std::string Lower(std::string S) {
     for (char& C : S)
@@ -43,6 +44,7 @@ struct TFontScope {
 
 const std::u16string kLineBreak = u"\r\n";
 
+}  // namespace
 }  // namespace skinbutton_detail
 
 using namespace skinbutton_detail;

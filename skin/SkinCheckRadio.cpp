@@ -14,6 +14,7 @@
 namespace velmo {
 
 namespace skincheck_detail {
+namespace {
 
 // A runtime control's repaint request that nothing in the layer sends; the
 // skinners repaint when they get it.
@@ -173,6 +174,7 @@ inline bool PaintedBySkinner(TSkinControl& S, vcl::TMessage& Message, bool Image
     return false;
 }
 
+}  // namespace
 }  // namespace skincheck_detail
 
 // --- Painters' inputs and answers --------------------------------------------------

@@ -12,6 +12,7 @@
 namespace velmo {
 
 namespace skinbox_detail {
+namespace {
 
 TColor FaceColor(const TSkinData* Sd) { return Sd ? TColor(Sd->Colors[3]) : vcl::clBtnFace; }
 
@@ -42,6 +43,7 @@ void PaintGraphicChildren(vcl::TWinControl* Parent, HDC Dc) {
     }
 }
 
+}  // namespace
 }  // namespace skinbox_detail
 
 // --- Painters' inputs and answers --------------------------------------------------

@@ -14,6 +14,7 @@
 namespace velmo {
 
 namespace skincontrol_detail {
+namespace {
 
 constexpr uint32_t KeyColour = 0xFF00FF;
 
@@ -60,6 +61,7 @@ std::unordered_map<std::string, TSkinControlMaker>& SkinnerMakers() {
     return Makers;
 }
 
+}  // namespace
 }  // namespace skincontrol_detail
 
 TSkinControl::TSkinControl(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {

@@ -15,6 +15,7 @@
 namespace velmo {
 
 namespace skinedit_detail {
+namespace {
 
 constexpr UINT WM_SKINPAINTCLIENT = 0xBC4A;
 
@@ -48,6 +49,7 @@ bool Sizes(HWND Wnd, SIZE& Client, SIZE& Window) {
     return true;
 }
 
+}  // namespace
 }  // namespace skinedit_detail
 
 using namespace skinedit_detail;

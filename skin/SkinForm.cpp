@@ -18,6 +18,7 @@
 namespace velmo {
 
 namespace skinform {
+namespace {
 
 constexpr DWORD WS_EX_LEFTSCROLLBAR = 0x00004000;
 constexpr UINT WM_SKINFINISHED = 0xBC4E;
@@ -53,6 +54,7 @@ bool HasScrollStyle(vcl::TWinControl* W) {
 // How a skinner attaches to its control.
 enum TAttach { atInit, atScrollbar, atGraphic };
 
+}  // namespace
 }  // namespace skinform
 
 // --- Creation and set-up ---------------------------------------------------------

@@ -14,17 +14,13 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinMenuBar.h"
+#include "skin/SkinMenuItems.h"
 #include "skin/SkinSysButton.h"
 
 namespace velmo {
 
-// The item handlers of the owner-drawn menu items.
-namespace skinmenuitems {
-vcl::TMenuDrawItemEvent DrawHandler(TWndSkinForm& F);
-vcl::TMenuMeasureItemEvent MeasureHandler(TWndSkinForm& F, bool Sys);
-}  // namespace skinmenuitems
-
 namespace skincaption {
+namespace {
 
 constexpr UINT WM_SKINBUTTONACTION = 0x3514;
 constexpr int SysMenuTag = 33333;
@@ -52,6 +48,7 @@ HMENU SystemMenuOf(const TWndSkinForm& F) {
     return F.hsysmenu && IsMenu(F.hsysmenu) ? F.hsysmenu : nullptr;
 }
 
+}  // namespace
 }  // namespace skincaption
 
 // --- The hot-object protocol ---------------------------------------------------------
@@ -153,6 +150,7 @@ TWinSysButton* TWndSkinForm::FindSysButton(POINT P) const {
 // --- Non-client mouse ----------------------------------------------------------------
 
 namespace skincaption {
+namespace {
 
 // The message's screen point relative to the window's top-left.
 POINT WindowPoint(HWND Wnd, LPARAM L) {
@@ -172,6 +170,7 @@ TNCObject* ObjectAt(const TWndSkinForm& F, POINT P) {
     return F.menu ? F.menu->FindBtn(P) : nullptr;
 }
 
+}  // namespace
 }  // namespace skincaption
 
 void TWndSkinForm::WMNCMouseMove(vcl::TMessage& Message) {
@@ -383,6 +382,7 @@ void TWndSkinForm::PopupSysMenu(POINT P) {
 }
 
 namespace skincaption {
+namespace {
 
 vcl::TPopupMenu* NewSysMenu(TWndSkinForm& F) {
     // Freed by the skinner itself, never with it by ownership, so that a
@@ -399,6 +399,7 @@ void GiveHandlers(TWndSkinForm& F, vcl::TMenuItem* Item) {
     Item->OnMeasureItem = skinmenuitems::MeasureHandler(F, true);
 }
 
+}  // namespace
 }  // namespace skincaption
 
 void TWndSkinForm::BuildSysMenu() {

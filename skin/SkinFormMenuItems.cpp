@@ -20,12 +20,15 @@
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
 #include "skin/SkinMenuBar.h"
+#include "skin/SkinMenuItems.h"
 
 namespace velmo {
 
 namespace skinmenuitems {
 
 using vcl::TMenuItem;
+
+namespace {
 
 // Item pictures are composed off-screen; a rectangle beyond this is cut.
 constexpr int MaxItemSide = 4096;
@@ -54,6 +57,8 @@ TBitmap* ManagerGetMenuBg(HMENU Menu) { return SkinManager ? SkinManager->GetMen
 
 // ----------------------------------------------------------------------------------------
 
+}  // namespace
+
 // The system menu font, as the window layer's menus use it.
 void AssignMenuFont(vcl::TFont& Font) {
     NONCLIENTMETRICSW M;
@@ -65,6 +70,8 @@ void AssignMenuFont(vcl::TFont& Font) {
     if (M.lfMenuFont.lfItalic) Style |= vcl::fsItalic;
     Font.SetStyle(Style);
 }
+
+namespace {
 
 TColor SchemeColor(const TSkinData* Fsd, int Index) {
     return TColor(ResolveSkinColor(Fsd->Colors[size_t(Index)]));
@@ -272,6 +279,8 @@ std::unique_ptr<vcl::TMenuItem> BareCopy(const vcl::TMenuItem& I) {
     return C;
 }
 
+}  // namespace
+
 vcl::TMenuDrawItemEvent DrawHandler(TWndSkinForm& F) {
     TWndSkinForm* Skinner = &F;
     std::weak_ptr<int> Life = F.FMenuHandlerLife;
@@ -283,7 +292,6 @@ vcl::TMenuDrawItemEvent DrawHandler(TWndSkinForm& F) {
     };
 }
 
-// The measure handler of runtime items (Sys: of popup-menu items).
 vcl::TMenuMeasureItemEvent MeasureHandler(TWndSkinForm& F, bool Sys) {
     TWndSkinForm* Skinner = &F;
     std::weak_ptr<int> Life = F.FMenuHandlerLife;
@@ -303,6 +311,7 @@ vcl::TMenuMeasureItemEvent MeasureHandler(TWndSkinForm& F, bool Sys) {
 // --- Handler installation -----------------------------------------------------------------
 
 namespace skinmenuitems {
+namespace {
 void InitPopMenuOf(TWndSkinForm& F, vcl::TComponent* Owner, bool Enable, int Depth) {
     if (!Owner || Depth > MaxDepth || !F.fsd) return;
     for (vcl::TComponent* C : std::vector<vcl::TComponent*>(Owner->ComponentList())) {
@@ -327,6 +336,7 @@ void InitPopMenuOf(TWndSkinForm& F, vcl::TComponent* Owner, bool Enable, int Dep
             });
     }
 }
+}  // namespace
 }  // namespace skinmenuitems
 
 void TWndSkinForm::InitPopMenu(vcl::TWinControl* wForm, bool Enable, bool) {

@@ -21,6 +21,7 @@
 namespace velmo {
 
 namespace skinformpaint {
+namespace {
 
 // Colour-scheme entries of the frame.
 constexpr int ColTitleActive = 1, ColTitleInactive = 2, ColFace = 3;
@@ -67,6 +68,7 @@ private:
     bool FOwn = false;
 };
 
+}  // namespace
 }  // namespace skinformpaint
 
 using namespace skinformpaint;

@@ -20,6 +20,7 @@
 namespace velmo {
 
 namespace skinformproc {
+namespace {
 
 constexpr UINT WM_SKINCHANGED = 0x3401;
 constexpr UINT WM_SKINREPAINT = 0x3502;
@@ -54,6 +55,7 @@ bool IsFrameCommand(UINT Code) {
     }
 }
 
+}  // namespace
 }  // namespace skinformproc
 
 using namespace skinformproc;

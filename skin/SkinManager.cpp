@@ -67,6 +67,7 @@ uint64_t GenerationOf(const void* P) {
 }  // namespace skinlive
 
 namespace skinmgr {
+namespace {
 
 // Form skinners are components, freed by their form as often as by the
 // manager: this component hears of every one of them going and ends its
@@ -170,6 +171,7 @@ void WindowActivated(TSkinManage& M, HWND Wnd) {
 }
 
 }  // namespace
+}  // namespace skinmgr
 
 // --- Hooks ---------------------------------------------------------------------------
 
@@ -685,6 +687,7 @@ void TSkinManage::UpdateSkinMenu(HMENU) {}
 // --- MDI services -----------------------------------------------------------------------
 
 namespace skinmgr {
+namespace {
 
 // MDI children follow a maximised or restored child: maximised ones lose
 // their region, restored ones get it back.
@@ -704,6 +707,7 @@ void ApplyMDIMax(TSkinManage& M, bool b) {
 }
 
 }  // namespace
+}  // namespace skinmgr
 
 void TSkinManage::SetMDIMax(bool b) {
     if (b == MDIMax) return;

@@ -15,14 +15,12 @@
 #include "skin/SkinForm.h"
 #include "skin/SkinImageUtil.h"
 #include "skin/SkinManager.h"
+#include "skin/SkinMenuItems.h"
 
 namespace velmo {
 
-namespace skinmenuitems {
-void AssignMenuFont(vcl::TFont& Font);
-}  // namespace skinmenuitems
-
 namespace skinmenubar {
+namespace {
 
 // Menus are small; a deeper or longer one is cut here rather than walked.
 constexpr int MaxDepth = 32;
@@ -227,6 +225,7 @@ TBarItem ReadBarItem(HMENU H, int Pos, vcl::TMenu* Menu, bool OnlyNameless) {
     return B;
 }
 
+}  // namespace
 }  // namespace skinmenubar
 
 int SkinMenuOpenIndex() { return skinmenubar::Track().Index; }

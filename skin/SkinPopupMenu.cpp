@@ -9,6 +9,7 @@
 namespace velmo {
 
 namespace skinmenu {
+namespace {
 
 // The version value the painters go by: the one taken when the hook was
 // installed, or the platform's own before that.
@@ -18,6 +19,7 @@ DWORD PaintVersion() { return WinVersion ? WinVersion : GetVersion(); }
 bool NTFamily() { return int32_t(skinmenu::PaintVersion()) >= 0; }
 
 }  // namespace
+}  // namespace skinmenu
 
 TWndSkinPopMenu::TWndSkinPopMenu() { skinlive::Enter(this); }
 

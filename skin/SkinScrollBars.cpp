@@ -13,6 +13,7 @@
 namespace velmo {
 
 namespace skinscroll_detail {
+namespace {
 
 constexpr UINT WM_SKINPAINTFRAME = 0xBC4B;
 constexpr UINT WM_LISTSCROLLED = 0x1AE;
@@ -93,6 +94,7 @@ void FillCorner(HDC Dc, HWND Wnd, const TWScrollbar* H, const TWScrollbar* V,
          FaceOf(Skin));
 }
 
+}  // namespace
 }  // namespace skinscroll_detail
 
 using namespace skinscroll_detail;

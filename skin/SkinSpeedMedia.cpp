@@ -13,6 +13,7 @@
 namespace velmo {
 
 namespace skinspeed_detail {
+namespace {
 
 std::string LowerText(std::string S) {
     for (char& C : S)
@@ -38,6 +39,7 @@ constexpr const char* kLooks[3] = {"EN", "DI", "CL"};
 // The glyphs' background, left out when they are drawn.
 constexpr TColor kGlyphBack = 0x008080;
 
+}  // namespace
 }  // namespace skinspeed_detail
 
 using namespace skinspeed_detail;

@@ -13,6 +13,7 @@
 namespace velmo {
 
 namespace skintabs_detail {
+namespace {
 
 // Tab controls hold at most this many tabs; a larger count is not believed.
 constexpr int MaxTabs = 10000;
@@ -158,6 +159,7 @@ struct TComposeBitmap {
     }
 };
 
+}  // namespace
 }  // namespace skintabs_detail
 
 // --- Geometry ------------------------------------------------------------------------

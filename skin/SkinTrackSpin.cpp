@@ -11,6 +11,7 @@
 namespace velmo {
 
 namespace skintrackspin_detail {
+namespace {
 
 constexpr uint32_t KeyColour = 0xFF00FF;
 
@@ -40,6 +41,7 @@ struct TBitmapCanvas {
     vcl::TCanvas Canvas;
 };
 
+}  // namespace
 }  // namespace skintrackspin_detail
 
 using namespace skintrackspin_detail;

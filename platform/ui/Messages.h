@@ -32,4 +32,13 @@ void UnregisterWindowMessageHandler(HWND Wnd);
 // handler may itself send messages.
 LRESULT SendMessageW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
 
+// What the window layer tells the handler table and asks of it.
+namespace ui {
+// A window of the layer was made (Alive) or freed.
+void WindowLives(HWND Wnd, bool Alive);
+// Calls the handler registered for Wnd, if any: true with its answer in
+// Result, false when Wnd has none.
+bool CallRegisteredHandler(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
+}  // namespace ui
+
 }  // namespace velmo

@@ -4,17 +4,12 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/ui/Messages.h"
 #include "platform/ui/WindowInternal.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/host/NullHost.h"
 
 namespace velmo {
-
-namespace ui {
-bool CallRegisteredHandler(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, LRESULT& Result);
-// A window of the layer was made (Alive) or freed.
-void WindowLives(HWND Wnd, bool Alive);
-}
 
 using namespace ui;
 

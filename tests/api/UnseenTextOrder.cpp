@@ -186,7 +186,7 @@ TUnseenPage VerticalColumnsWithGaps() {
                 {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Rotate 270 /Resources << "
                  "/Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
-                 FixtureStream("", Content),
+                 textclass::FixtureStream("", Content),
                  "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /90ms-RKSJ-V "
                  "/DescendantFonts [6 0 R] >>",
                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MS-Mincho /CIDSystemInfo << "
@@ -210,7 +210,7 @@ TUnseenPage VerticalColumnsWithGaps() {
 // found through that second step.
 std::string EmbeddedShiftJisCMap(const std::string& Name, const std::string& Uses,
                                  const std::string& Mode) {
-    return FixtureStream(
+    return textclass::FixtureStream(
         "/Type /CMap /CMapName /" + Name +
             " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>",
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo << "
@@ -246,7 +246,7 @@ TUnseenPage WritingModeOfAnEmbeddedCMap() {
              {EmbeddedShiftJisCMap("Custom-Column", "90ms-RKSJ-H", "/WMode 1 def "),
               EmbeddedShiftJisCMap("Custom-V", "90ms-RKSJ-H", "")}))
         Objects.push_back(std::move(O));
-    Objects.push_back(FixtureStream("", "BT /F1 20 Tf 1 0 0 1 100 360 Tm (" + Kana +
+    Objects.push_back(textclass::FixtureStream("", "BT /F1 20 Tf 1 0 0 1 100 360 Tm (" + Kana +
                                             "abc) Tj ET\nBT /F2 20 Tf 1 0 0 1 160 100 Tm (" +
                                             Kana + "abc) Tj ET"));
     // Judged by the peer that draws text through an embedded CMap using a
@@ -263,7 +263,7 @@ TUnseenPage EmbeddedCMapUsingAVerticalOne() {
     for (std::string& O :
          MinchoThroughCMaps({EmbeddedShiftJisCMap("Custom-X", "90ms-RKSJ-V", "")}))
         Objects.push_back(std::move(O));
-    Objects.push_back(FixtureStream("", "BT /F1 20 Tf 1 0 0 1 100 300 Tm (" + Kana +
+    Objects.push_back(textclass::FixtureStream("", "BT /F1 20 Tf 1 0 0 1 100 300 Tm (" + Kana +
                                             "abc) Tj ET"));
     return {"embedded CMap using a predefined vertical one",
             PdfFromObjects(Objects),
@@ -280,7 +280,7 @@ std::string ChineseThroughAVerticalCMap() {
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /Font << /F1 5 0 R "
          ">> >> /Contents 4 0 R >>",
-         FixtureStream("", "BT /F1 20 Tf 1 0 0 1 200 360 Tm <A4A4A4E5> Tj ET"),
+         textclass::FixtureStream("", "BT /F1 20 Tf 1 0 0 1 200 360 Tm <A4A4A4E5> Tj ET"),
          "<< /Type /Font /Subtype /Type0 /BaseFont /MingLiU /Encoding /ETenms-B5-V "
          "/DescendantFonts [6 0 R] >>",
          "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MingLiU /CIDSystemInfo << /Registry "

@@ -23,6 +23,7 @@
 #include "core/PNG.h"
 #include "core/Structure.h"
 #include "fonts/Type3Rasterizer.h"
+#include "render/ImageDrawing.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "render/Picasso.h"
 #include "render/Renderer.h"
