@@ -24,6 +24,7 @@
 #include "core/Unicode.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/WideFile.h"
+#include "velmopdf/Errors.h"
 
 namespace velmo::app {
 
@@ -34,10 +35,10 @@ const std::u16string JPEGFilter = u"*.jpg;*.jpeg";
 const std::u16string IncompleteJPEGText = u"JPG图片不完整，文件被截断或已损坏";
 
 // A file step that failed, with the reason the user is told.
-class EStepError : public std::runtime_error {
+class EStepError : public EVelmoError {
 public:
     explicit EStepError(std::u16string Why)
-        : std::runtime_error("file step failed"), Reason(std::move(Why)) {}
+        : EVelmoError("file step failed", ekFileAccess), Reason(std::move(Why)) {}
     std::u16string Reason;
 };
 

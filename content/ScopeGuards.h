@@ -1,9 +1,11 @@
 // Guards the painter's text operations use to put back what they change for
-// their duration, also when an exception leaves them.
+// their duration, also when an exception leaves them (TAtExit is the
+// engine's, core/ScopeGuard.h).
 #pragma once
 
-#include <exception>
 #include <utility>
+
+#include "core/ScopeGuard.h"
 
 namespace velmo {
 
@@ -19,26 +21,6 @@ public:
 private:
     T& FRef;
     T FSaved;
-};
-
-// Runs an action when the scope ends. An exception the action raises is
-// dropped: a destructor cannot pass it on, and while another one is leaving
-// the scope that one propagates.
-template <class F>
-class TAtExit {
-public:
-    explicit TAtExit(F Action) : FAction(std::move(Action)) {}
-    ~TAtExit() noexcept {
-        try {
-            FAction();
-        } catch (const std::exception&) {
-        }
-    }
-    TAtExit(const TAtExit&) = delete;
-    TAtExit& operator=(const TAtExit&) = delete;
-
-private:
-    F FAction;
 };
 
 }  // namespace velmo

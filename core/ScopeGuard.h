@@ -1,8 +1,6 @@
-// Runs an action when a scope is left by an exception, and only then: the
-// undo of a step that did not complete (a half-made entry taken out of an
-// index, a temporary file removed, a stream put back into its stored form).
-// The exception goes on unchanged; an exception the action itself raises is
-// dropped, since one is already on its way.
+// Guards that run an action when a scope ends. An exception the action
+// raises is dropped: a destructor cannot pass it on, and while another one
+// is leaving the scope that one propagates.
 #pragma once
 
 #include <exception>
@@ -10,23 +8,43 @@
 
 namespace velmo {
 
-template <class F>
-class TOnUnwind {
+// Runs Action when the scope ends; with OnlyOnUnwind, only when it is left
+// by an exception (the undo of a step that did not complete: a half-made
+// entry taken out of an index, a temporary file removed, a stream put back
+// into its stored form).
+template <class F, bool OnlyOnUnwind>
+class TScopeAction {
 public:
-    explicit TOnUnwind(F Action) : FAction(std::move(Action)) {}
-    ~TOnUnwind() {
-        if (std::uncaught_exceptions() <= FUncaught) return;
+    explicit TScopeAction(F Action) : FAction(std::move(Action)) {}
+    ~TScopeAction() {
+        if (OnlyOnUnwind && std::uncaught_exceptions() <= FUncaught) return;
         try {
             FAction();
         } catch (const std::exception&) {
         }
     }
-    TOnUnwind(const TOnUnwind&) = delete;
-    TOnUnwind& operator=(const TOnUnwind&) = delete;
+    TScopeAction(const TScopeAction&) = delete;
+    TScopeAction& operator=(const TScopeAction&) = delete;
 
 private:
     F FAction;
     int FUncaught = std::uncaught_exceptions();
 };
+
+template <class F>
+class TAtExit : public TScopeAction<F, false> {
+public:
+    using TScopeAction<F, false>::TScopeAction;
+};
+template <class F>
+TAtExit(F) -> TAtExit<F>;
+
+template <class F>
+class TOnUnwind : public TScopeAction<F, true> {
+public:
+    using TScopeAction<F, true>::TScopeAction;
+};
+template <class F>
+TOnUnwind(F) -> TOnUnwind<F>;
 
 }  // namespace velmo
