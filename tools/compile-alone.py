@@ -116,9 +116,9 @@ def main():
     parser.add_argument("--alone-too", action="store_true",
                         help="sources the build compiles alone as well (for --flag)")
     parser.add_argument("--flag", action="append", default=[], help="extra compiler flag")
-    # clang parses these sources in about half of GCC's time, which keeps
-    # the check within CI's budget on a small machine; without clang the
-    # build's compiler serves.
+    # clang parses these sources in less processor time than GCC, which
+    # matters on CI's small machines; without clang the build's compiler
+    # serves.
     parser.add_argument("--compiler", default=shutil.which("clang++") or "",
                         help="compiler to parse with (default: clang++ when installed, else "
                              "the build's); '' for the build's")
