@@ -13,6 +13,10 @@
 #     one page of 80 small RGB images in a grid and a banner image of
 #     34862 x 4332 samples with a soft mask of the same size, drawn across
 #     the page
+#   render_memory_gen.py shading <out.pdf>
+#     one page of four large shadings: function-based over a PostScript and
+#     over a sampled function, axial over a stitching of exponentials,
+#     radial over a sampled function
 # The Group 4 data come from libtiff's tiffcp (libtiff-tools): the page is
 # written as an uncompressed one-strip TIFF and compressed to Group 4, and
 # the strip is taken out of the file.
@@ -281,6 +285,37 @@ def smask_doc(out):
     pdf(objs, out)
 
 
+def shading_doc(out):
+    # One page of shadings filling large areas: function-based shadings over
+    # a PostScript function (RGB) and a sampled function of 2 x 2 inputs,
+    # an axial shading over a stitching of exponential functions and a
+    # radial one over a sampled function of one input.
+    ps = b'{ 2 copy mul 3 1 roll exch 0.5 mul exch 0.8 mul }'
+    sampled2 = bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0])
+    sampled1 = bytes(v for i in range(16) for v in (i * 17, 255 - i * 17, (i * 60) & 255))
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R '
+            b'/Resources << /Shading << /S1 5 0 R /S2 6 0 R /S3 7 0 R /S4 8 0 R >> >> >>',
+            stream(b'', b'q 0 396 306 396 re W n /S1 sh Q q 306 396 306 396 re W n /S2 sh Q '
+                        b'q 0 0 306 396 re W n /S3 sh Q q 306 0 306 396 re W n /S4 sh Q'),
+            b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] '
+            b'/Matrix [306 0 0 396 0 396] /Function 9 0 R >>',
+            b'<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] '
+            b'/Matrix [306 0 0 396 306 396] /Function 10 0 R >>',
+            b'<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 306 396] /Extend [true true] '
+            b'/Function << /FunctionType 3 /Domain [0 1] /Bounds [0.4] /Encode [0 1 0 1] '
+            b'/Functions [<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 1 0] /N 1.7 >> '
+            b'<< /FunctionType 2 /Domain [0 1] /C0 [0 1 0] /C1 [0 0 1] /N 0.6 >>] >> >>',
+            b'<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [459 198 10 459 198 250] '
+            b'/Extend [true true] /Function 11 0 R >>',
+            stream(b'/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]', ps, flate=False),
+            stream(b'/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] '
+                   b'/BitsPerSample 8', sampled2, flate=False),
+            stream(b'/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [16] '
+                   b'/BitsPerSample 8', sampled1, flate=False)]
+    pdf(objs, out)
+
+
 if __name__ == '__main__':
     kind, out = sys.argv[1], sys.argv[2]
     if kind == 'fax-book':
@@ -289,5 +324,7 @@ if __name__ == '__main__':
         jbig2_doc(out)
     elif kind == 'smask-page':
         smask_doc(out)
+    elif kind == 'shading':
+        shading_doc(out)
     else:
         sys.exit('unknown kind ' + kind)
