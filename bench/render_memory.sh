@@ -96,14 +96,14 @@ run_file() {
         om+=("$kb"); tm+=("$s")
     done
     local mo mm mb so sm sb
-    mo=$(printf '%s\n' "${ok[@]}" | grep -v x | median)
-    mm=$(printf '%s\n' "${om[@]}" | grep -v x | median)
-    so=$(printf '%s\n' "${to[@]}" | grep -v x | median)
-    sm=$(printf '%s\n' "${tm[@]}" | grep -v x | median)
+    mo=$(printf '%s\n' "${ok[@]}" | { grep -v x || true; } | median)
+    mm=$(printf '%s\n' "${om[@]}" | { grep -v x || true; } | median)
+    so=$(printf '%s\n' "${to[@]}" | { grep -v x || true; } | median)
+    sm=$(printf '%s\n' "${tm[@]}" | { grep -v x || true; } | median)
     local extra=""
     if [ -n "$BEFORE" ]; then
-        mb=$(printf '%s\n' "${ob[@]}" | grep -v x | median)
-        sb=$(printf '%s\n' "${tb[@]}" | grep -v x | median)
+        mb=$(printf '%s\n' "${ob[@]}" | { grep -v x || true; } | median)
+        sb=$(printf '%s\n' "${tb[@]}" | { grep -v x || true; } | median)
         extra=$(awk -v k="$mb" -v s="$sb" 'BEGIN { if (k == "x") print "before x x";
                 else printf "before %.1f %s", k / 1024, s }')
     fi
