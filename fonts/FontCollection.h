@@ -152,10 +152,10 @@ private:
 // in it.
 enum class TPDFProgramKind { Type1, CFF };
 using TPDFProgramLoader = std::function<std::unique_ptr<TPDFFontRasterizer>(
-    TPDFProgramKind Kind, const std::string& Data, TPDFDictionary* StreamDict,
+    TPDFProgramKind Kind, std::string Data, TPDFDictionary* StreamDict,
     const TPDFFindObjectEvent& Find, TPDFCharsetNames& Encoding)>;
 // The Type 1 decoder as such a loader.
-std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, const std::string& Data,
+std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, std::string Data,
                                                      TPDFDictionary* StreamDict,
                                                      const TPDFFindObjectEvent& Find,
                                                      TPDFCharsetNames& Encoding);
