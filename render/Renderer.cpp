@@ -432,17 +432,14 @@ void TPDFRenderer::Render() {
     Page.MediaReplaced = MediaReplaced;
     Page.Width = W, Page.Height = H;
     Page.Rotation = Rot;
-    // Every device's regions and blits go through pixman: without it the
-    // page fails at once, as with a missing renderer library. Devices of
-    // pixels draw paths through cairo, which the first drawing that needs
-    // it opens (a page of text alone never does, and the process is spared
-    // the library and all it loads); a page that needed it and could not
-    // have it fails as a whole once drawn (below).
+    // Devices of pixels draw through cairo, which the first such page opens:
+    // without it the page fails at once, as with a missing renderer library.
+    // Every device's regions and blits go through pixman.
     if (PixmanApi() == nullptr) {
         FailDevice("The drawing library (libpixman-1.so.0) cannot be loaded");
         return;
     }
-    if (!Device.ReadsUserSpace() && CairoApiMissing()) {
+    if (!Device.ReadsUserSpace() && CairoApi() == nullptr) {
         FailDevice("The drawing library (libcairo.so.2) cannot be loaded");
         return;
     }
@@ -504,7 +501,6 @@ void TPDFRenderer::Render() {
     CanvasMat = Mul(MakeXForm(1, 0, 0, 1, -L, -B), CanvasMat);
     RenderDevice(Page);
     Device.EndPage(*this, Page);
-    if (CairoApiMissing()) FailDevice("The drawing library (libcairo.so.2) cannot be loaded");
 }
 
 void TPDFRenderer::RenderDevice(const TPDFPageSetUp& Page) {

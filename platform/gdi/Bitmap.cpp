@@ -594,7 +594,7 @@ void TBitmap::SaveToStream(TStream& Stream, int32_t PixelsPerMeter) const {
     // The header and the rows go out through one buffer of at most
     // kChunk bytes: a file stream writes each call through at once, and a
     // call per row made a page hundreds of system calls.
-    constexpr size_t kChunk = size_t(1) << 18;
+    constexpr size_t kChunk = size_t(1) << 16;
     const size_t total = size_t(offBits) + size_t(imageSize);
     std::string out;
     out.reserve(std::min(total, std::max(kChunk, size_t(offBits) + FStride)));

@@ -18,7 +18,7 @@
 // Without the library every entry does nothing and answers as for a failed
 // object: null pointers, CAIRO_STATUS_NULL_POINTER, CAIRO_FORMAT_INVALID,
 // zeros. Drawing code checks the status of what it creates and fails; the
-// renderer fails a page that found the library missing (CairoApiMissing).
+// renderer checks CairoApi() before a page and fails the page at once.
 #pragma once
 
 #include <cairo-pdf.h>
@@ -101,9 +101,6 @@ bool LoadCairoApi(const std::u16string& Module, TCairoApi& Api);
 // The process's table, from libcairo.so.2, loaded by the first call (from
 // any thread). Null when the library or one of its functions is missing.
 const TCairoApi* CairoApi();
-// Whether a call of CairoApi() found the library missing; false while none
-// has been made. It loads nothing.
-bool CairoApiMissing();
 
 namespace vcairo {
 

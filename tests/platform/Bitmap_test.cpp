@@ -125,7 +125,7 @@ TEST(Bitmap, LargeBmpInFewWritesWithItsResolution) {
         const size_t rows = bm.BytesPerScanLine() * 700;
         ASSERT_EQ(file.size(), 54 + table + rows);
         EXPECT_EQ(file.substr(38, 8), Le32(2834) + Le32(2834));
-        EXPECT_LE(s.Writes, int(file.size() / (size_t(1) << 18)) + 2);
+        EXPECT_LE(s.Writes, int(file.size() / (size_t(1) << 16)) + 2);
         // The rows, bottom-up, as they are in the bitmap.
         for (int y = 0; y < 700; ++y)
             ASSERT_EQ(file.compare(54 + table + size_t(699 - y) * bm.BytesPerScanLine(),
