@@ -31,7 +31,9 @@
 #endif
 #endif
 #ifdef VPL_JOB_MEMORY_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count; declared here because not every
+// compiler installation ships the sanitizer's interface headers.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace fs = std::filesystem;
