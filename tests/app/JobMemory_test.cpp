@@ -154,6 +154,7 @@ TEST(JobMemory, AJobKeepsNothingAndGivesItsMemoryBack) {
 #ifdef VPL_JOB_MEMORY_ASAN
     // The sanitizer's allocator keeps freed blocks in quarantine: the
     // resident set says nothing of the C library's.
+    (void)Resident0;
     (void)Resident1;
     (void)Peak;
     (void)PeakReset;
