@@ -133,7 +133,7 @@ int32_t TVelmoPDFImpl::DACloseFile(int32_t FileHandle) {
 // ---------------------------------------------------------------------------
 // Saving
 
-bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version) {
+void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version) {
     TSmartPDFDocument& Doc = *File.Link->Doc();
     TSmartPDFReader& Reader = *File.Link->Reader();
     TSmartPDFInfo& Info = *File.Link->Info();
@@ -165,12 +165,13 @@ bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
         // Not every number is copied: free numbers, nulls and the old
         // cross-reference and object streams are left out (the objects of
         // object streams are written on their own below, and the new table
-        // lists what is written). A null in place of an object the file
-        // holds would lose it: no file then.
+        // lists what is written). An object the file holds that cannot be
+        // read is written as null: the rest of the file is still saved, and
+        // what names it reads null as it did.
         const TSmartRewrite Use = Doc.RewriteOf(I, O);
         if (Use == rwLost) {
-            FLastErrorCode = 409;
-            return false;
+            Writer.AddObject(I, Gen, "null");
+            continue;
         }
         if (Use == rwLeaveOut) continue;
         if (Encrypted && I != EncryptNum && Reader.IsCompact(I) && !ObjAs<TPDFStream>(O))
@@ -183,7 +184,6 @@ bool TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
     ProgressDone();
     Reader.FixTrailer();
     Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
-    return true;
 }
 
 int32_t TVelmoPDFImpl::DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName) {
@@ -196,9 +196,11 @@ int32_t TVelmoPDFImpl::DASaveAsFile(int32_t FileHandle, const std::u16string& Ou
     // The output may be the file itself: it is read through its open
     // descriptor until the new file takes the name.
     const std::string Version = F->Link->Reader()->Version();
-    // Nothing is written when an object cannot be read.
     const int32_t Written = WriteOutputFile(
-        OutputFileName, [&](TStream& Out) { return DAWriteWholeFile(*F, Out, Version); });
+        OutputFileName, [&](TStream& Out) {
+            DAWriteWholeFile(*F, Out, Version);
+            return true;
+        });
     if (Written != 1) return 0;
     DAClose(F);
     return 1;
@@ -218,7 +220,7 @@ int32_t TVelmoPDFImpl::DASaveCopyToStream(int32_t FileHandle, TStream& OutStream
         return 0;
     }
     try {
-        if (!DAWriteWholeFile(*F, OutStream, "1.4")) return 0;
+        DAWriteWholeFile(*F, OutStream, "1.4");
     } catch (...) {
         FLastErrorCode = 403;
         return 0;

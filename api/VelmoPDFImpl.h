@@ -408,9 +408,9 @@ protected:
     int32_t DAObjectID(TVPLDAFile& File, void* Obj, TVPLIDKind Kind);
     int32_t DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly);
     void DAClose(TVPLDAFile* File);
-    // The whole file with the changes, object by object, onto Out.
-    // False, with 409, when an object the file holds cannot be read.
-    bool DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version);
+    // The whole file with the changes, object by object, onto Out; an
+    // object the file holds that cannot be read is written as null.
+    void DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version);
     TPDFTextListBase* FindDATextBlocks(int32_t ID);
 
     std::unique_ptr<TVPLDAState, TVPLDAStateFree> FDAState;

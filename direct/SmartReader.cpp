@@ -488,10 +488,10 @@ bool TSmartPDFReader::IsStructureObject(int32_t ObjNum, const TPDFObject* Parsed
     const TPDFDictionary* d = st ? st->Dictionary() : nullptr;
     if (!d) return false;
     const auto* type = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
-    if (type) return type->Name() == "XRef" || type->Name() == "ObjStm";
-    // Writers leave the type out of object streams; the reader reads such a
-    // stream by its /N and /First when a row sends it there, so the same
-    // test tells one apart from a content stream.
+    if (type && (type->Name() == "XRef" || type->Name() == "ObjStm")) return true;
+    // Writers leave the type out of object streams, or write another; the
+    // reader reads such a stream by its /N and /First when a row sends it
+    // there, so the same test tells one apart from a content stream.
     if (!ObjAs<TPDFNumeric>(d->FindValueByKeyName("N", false)) ||
         !ObjAs<TPDFNumeric>(d->FindValueByKeyName("First", false)))
         return false;
@@ -641,8 +641,8 @@ void TSmartPDFReader::IndexRepairedObjectStreams() {
     // Objects inside the object streams the scan found, for numbers that no
     // plain object carries. Writers leave /Type out: a stream with /N and
     // /First and no other type may hold objects. A stream typed otherwise
-    // is not read as one (ObjectStream), so it gives no rows here either:
-    // a row that can never be read would only stand in for a lost object.
+    // is read as one only where the file's own table sends a row there
+    // (ObjectStream); found by the scan alone it gives no rows.
     std::vector<std::pair<int32_t, std::pair<int32_t, int32_t>>> add;  // number, stream, index
     for (int32_t num = NextNumber(0); num > 0; num = NextNumber(num)) {
         const TPDFXRefEntry* row = Entry(num);
@@ -743,9 +743,10 @@ const TSmartPDFReader::ObjStm* TSmartPDFReader::ObjectStream(int32_t Num) {
         auto* first = d ? ObjAs<TPDFNumeric>(d->FindValueByKeyName("First", false)) : nullptr;
         ++FObjStmDecodes;
         s.Data = stream->GetDecodedStream();
-        // Writers leave the /Type out: /N and /First are what the data is
-        // read by.
-        if ((!type || type->Name() == "ObjStm") && n && first) {
+        // Writers leave the /Type out or write another: /N and /First are
+        // what the data is read by, as the loader reads it. A
+        // cross-reference stream is never one.
+        if ((!type || type->Name() != "XRef") && n && first) {
             // /N and /First never reach beyond the data.
             const int64_t count = Clamped(n->AsDouble(), 0, static_cast<int64_t>(s.Data.size()));
             s.First = Clamped(first->AsDouble(), 0, static_cast<int64_t>(s.Data.size()));

@@ -128,8 +128,7 @@ public:
     TPDFDiagnostics& Diagnostics() { return FDiagnostics; }
     // An object the file holds that cannot be read: listed in an object
     // stream that does not give it, or whose header stands in the file while
-    // its text does not parse. A writer that meets one must not put a null
-    // in its place. Asked after a read gave nothing.
+    // its text does not parse. Asked after a read gave nothing.
     bool Lost(int32_t ObjNum);
     // What a rewrite of the whole file does with object number ObjNum,
     // given what reading it gave (Parsed; nil when nothing):
@@ -140,13 +139,15 @@ public:
     //               entry of the new table; no "null" object takes its place,
     //               which would grow a file of a large /Size with few objects
     //               by a null per number.
-    //   rwLost:     the file holds an object there that cannot be read; the
-    //               rewrite fails rather than lose it.
+    //   rwLost:     the file holds an object there that cannot be read. A
+    //               whole-file save writes null in its place; the other
+    //               rewrites fail rather than lose it.
     TSmartRewrite RewriteOf(int32_t ObjNum, const TPDFObject* Parsed);
     // One of the file's own structure objects that the cross-reference
     // section of a rewrite replaces: a cross-reference stream, or an object
-    // stream (a stream typed /ObjStm, or one without a type that holds /N
-    // and /First and that a row of the table names as an object stream).
+    // stream (a stream typed /ObjStm, or one of no type or another type but
+    // /XRef that holds /N and /First and that a row of the table names as an
+    // object stream).
     // A rewrite writes the objects of object streams on their own, so these
     // describe offsets of the old file only; a cross-reference stream is
     // never enciphered and may hold the old /Encrypt, so it must not be

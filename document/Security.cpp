@@ -597,11 +597,6 @@ TPDFCryptMethod TPDFSecurityHandler::NamedFilterMethod(std::string_view Name) co
     return cmIdentity;
 }
 
-bool TPDFSecurityHandler::OnlyEmbeddedFilesEncrypted() const {
-    return FEncryption.CryptFilters && FEncryption.StrF == cmIdentity &&
-           FEncryption.StmF == cmIdentity;
-}
-
 std::string TPDFSecurityHandler::GetObjectKey(int objNum, int genNum,
                                               TPDFCryptMethod method) const {
     if (objNum == FEncryption.DictionaryObjNum) return {};

@@ -252,8 +252,6 @@ public:
     // The method of a named crypt filter (/Identity and names missing from
     // /CF are clear).
     TPDFCryptMethod NamedFilterMethod(std::string_view Name) const;
-    // Only embedded files need the key: the document opens without one.
-    bool OnlyEmbeddedFilesEncrypted() const;
 
     // Installs a state restored from a fingerprint or carried over from
     // another document (the fingerprint's ApplyEncryption, steps 1-3).
@@ -317,9 +315,6 @@ public:
     bool FOwnerPasswordBlank = false;
     bool FUserPasswordBlank = false;
     bool MalformedPermKey = false;
-    // The document was opened with no password accepted because only its
-    // embedded files are encrypted: they stay cipher text.
-    bool FOpenedWithoutKey = false;
     // Strings and streams whose data did not decipher (AES data of a wrong
     // length or padding); they read as empty.
     int FDecryptFailures = 0;

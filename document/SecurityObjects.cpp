@@ -332,23 +332,15 @@ TPDFArray* TPDFSecurityHandler::GetID() {
 }
 
 bool TPDFSecurityHandler::OpenWithPassword(const std::u16string& Password) {
-    FOpenedWithoutKey = false;
     FDecryptFailures = 0;
     SetPassword(u"");
     FUserPasswordBlank = FIsUserPassword;
     SetPassword(Password);
     FOwnerPasswordBlank = FIsOwnerPassword && FIsUserPassword;
-    if (FIsUserPassword || FIsOwnerPassword) return true;
-    // When only the embedded files are encrypted, everything else reads
-    // without the key: the document opens and its attachments stay cipher
-    // text.
-    // (A file that opens with the empty password still refuses a wrong
-    // non-empty one.)
-    if (GetEncrypted() == peEncrypted && OnlyEmbeddedFilesEncrypted() && !FUserPasswordBlank) {
-        FOpenedWithoutKey = true;
-        return true;
-    }
-    return false;
+    // The password check alone decides, also where only the embedded files
+    // are encrypted and the rest would read without a key: a file its
+    // password does not open is not opened.
+    return FIsUserPassword || FIsOwnerPassword;
 }
 
 TPDFDictionary* TPDFSecurityHandler::NewEncryptDictionary(const TPDFEncryptDictionaryValues& V,
@@ -672,8 +664,7 @@ void TPDFSecurityHandler::CryptObjectByFilter(std::int32_t ObjNum, std::int32_t 
     bool Made[cmUnknown + 1] = {};
     auto KeyOf = [&](TPDFCryptMethod M) -> const std::string& {
         if (!Made[M]) {
-            // Without an accepted password only clear data is handled.
-            if (!FOpenedWithoutKey) Keys[M] = GetObjectKey(ObjNum, GenNum, M);
+            Keys[M] = GetObjectKey(ObjNum, GenNum, M);
             Made[M] = true;
         }
         return Keys[M];

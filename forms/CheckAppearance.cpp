@@ -86,14 +86,16 @@ void TPDFField::SetCheckStyle(TPDFFormFieldCheckStyle Style, TPDFFormFieldCheckP
         ~TReset() { Flag = Old; }
     } Reset{FBuildingAppearance, WasBuilding};
 
-    auto* AP = ObjAs<TPDFDictionary>(Own("AP"));
+    // An appearance other widgets show too is redrawn only in a copy of
+    // this widget's own.
+    auto* AP = OwnAppearanceDict(FSourceDict, "AP");
     if (!AP) {
         AP = S.NewDictionary();
         FSourceDict->Add("AP", AP);
     }
     AP->DeleteEntryByKeyName("R");
     AP->DeleteEntryByKeyName("D");
-    auto* N = ObjAs<TPDFDictionary>(FollowedEntry(AP, "N"));
+    auto* N = OwnAppearanceDict(AP, "N");
     if (!N) {
         N = S.NewDictionary();
         AP->Add("N", N);
@@ -101,9 +103,12 @@ void TPDFField::SetCheckStyle(TPDFFormFieldCheckStyle Style, TPDFFormFieldCheckP
 
     TPDFStream* On = nullptr;
     TPDFStream* Off = nullptr;
-    auto StreamOf = [this](TPDFObject* V) -> TPDFStream* {
+    auto StreamOf = [&](const TPDFEntry& E) -> TPDFStream* {
+        TPDFObject* V = E.Value;
         if (auto* R = ObjAs<TPDFIndRef>(V)) V = FindObject(R);
-        return ObjAs<TPDFStream>(V);
+        auto* Stream = ObjAs<TPDFStream>(V);
+        if (Stream && SharedAppearance(E.Value)) return TakeOwnStream(N, E.Key->Name());
+        return Stream;
     };
     auto AddState = [&](std::string_view Name) -> TPDFStream* {
         TPDFIndRef* Ref = nullptr;
@@ -116,16 +121,16 @@ void TPDFField::SetCheckStyle(TPDFFormFieldCheckStyle Style, TPDFFormFieldCheckP
         for (const TPDFEntry& E : Entries) {
             if (!E.Key) continue;
             if (E.Key->Name() == "Off")
-                Off = StreamOf(E.Value);
+                Off = StreamOf(E);
             else if (!On)
-                On = StreamOf(E.Value);
+                On = StreamOf(E);
         }
     } else if (Entries.size() == 1 && Entries[0].Key) {
         if (Entries[0].Key->Name() != "Off") {
-            On = StreamOf(Entries[0].Value);
+            On = StreamOf(Entries[0]);
             Off = AddState("Off");
         } else {
-            Off = StreamOf(Entries[0].Value);
+            Off = StreamOf(Entries[0]);
             On = AddState("Yes");
         }
     }

@@ -311,6 +311,17 @@ private:
     TPDFStream* NewRegisteredStream(TPDFIndRef*& Ref);
     // Dict's value under Key with one reference followed.
     TPDFObject* FollowedEntry(TPDFDictionary* Dict, std::string_view Key) const;
+    // Entry is a reference to an appearance object that another widget of
+    // the form names too (or that a flattened field left drawn on a page):
+    // redrawn in place it would change what the others show.
+    bool SharedAppearance(const TPDFObject* Entry);
+    // Holder's dictionary under Key (one reference followed), made this
+    // widget's own first when it is an object other widgets name too: the
+    // entry then holds a copy. Nil when the entry is no dictionary.
+    TPDFDictionary* OwnAppearanceDict(TPDFDictionary* Holder, std::string_view Key);
+    // A new stream for Holder's entry Key in place of one other widgets
+    // show too; nil when none can be made.
+    TPDFStream* TakeOwnStream(TPDFDictionary* Holder, std::string_view Key);
     // Set while an appearance is built: the property writes the builders
     // make ask for no second build.
     bool FBuildingAppearance = false;

@@ -13,6 +13,7 @@
 #include "core/Structure.h"
 #include "fonts/Font.h"
 #include "forms/Field.h"
+#include "forms/Form.h"
 
 namespace velmo {
 
@@ -114,6 +115,37 @@ TPDFObject* TPDFField::FollowedEntry(TPDFDictionary* Dict, std::string_view Key)
     TPDFObject* V = Dict->FindValueByKeyName(Key, false);
     if (auto* R = ObjAs<TPDFIndRef>(V)) return FindObject(R);
     return V;
+}
+
+bool TPDFField::SharedAppearance(const TPDFObject* Entry) {
+    auto* Ref = ObjAs<TPDFIndRef>(Entry);
+    auto* F = dynamic_cast<TPDFForm*>(Form);
+    return Ref && F && F->AppearanceUsers(Ref) > 1;
+}
+
+TPDFDictionary* TPDFField::OwnAppearanceDict(TPDFDictionary* Holder, std::string_view Key) {
+    if (!Holder) return nullptr;
+    TPDFObject* Entry = Holder->FindValueByKeyName(Key, false);
+    auto* Dict = ObjAs<TPDFDictionary>(FollowedEntry(Holder, Key));
+    if (!Dict || !FStructure || !SharedAppearance(Entry)) return Dict;
+    // A direct copy: what it names stays shared until it is redrawn.
+    auto* Copy = ObjAs<TPDFDictionary>(FStructure->Decode(Dict->Output()));
+    if (!Copy) return Dict;
+    const auto* Ref = ObjAs<TPDFIndRef>(Entry);
+    dynamic_cast<TPDFForm*>(Form)->LeaveAppearance(Ref->ObjNum, Ref->GenNum);
+    Holder->Add(Key, Copy);
+    return Copy;
+}
+
+TPDFStream* TPDFField::TakeOwnStream(TPDFDictionary* Holder, std::string_view Key) {
+    const auto* Old = ObjAs<TPDFIndRef>(Holder->FindValueByKeyName(Key, false));
+    const int32_t OldNum = Old ? Old->ObjNum : 0, OldGen = Old ? Old->GenNum : 0;
+    TPDFIndRef* Ref = nullptr;
+    TPDFStream* Stream = NewRegisteredStream(Ref);
+    if (!Stream) return nullptr;
+    if (auto* F = dynamic_cast<TPDFForm*>(Form); F && Old) F->LeaveAppearance(OldNum, OldGen);
+    Holder->Add(Key, Ref);
+    return Stream;
 }
 
 TPDFStream* TPDFField::NewRegisteredStream(TPDFIndRef*& Ref) {
@@ -313,7 +345,7 @@ void TPDFField::UpdateAppearanceStream(bool /*OnlyIfNecessary*/) {
     int32_t R = 0;
     if (auto* RN = ObjAs<TPDFNumeric>(FollowedEntry(MK, "R"))) R = RN->AsInteger();
     // An /AP of another kind cannot hold the appearance: it is replaced.
-    auto* AP = ObjAs<TPDFDictionary>(Own("AP"));
+    auto* AP = OwnAppearanceDict(FSourceDict, "AP");
     if (!AP) {
         AP = S.NewDictionary();
         FSourceDict->Add("AP", AP);
@@ -352,6 +384,15 @@ void TPDFField::UpdateAppearanceStream(bool /*OnlyIfNecessary*/) {
     // Anything but a stream, and for a field showing text also a dictionary
     // of states (which would draw a check mark over the value and leave
     // nothing to flatten), is replaced by a new stream.
+    if (Target && SharedAppearance(AP->FindValueByKeyName("N", false))) {
+        // Fields made alike often show one stream: drawn in place, every
+        // other field would show this one's value (and a field flattened
+        // before would change on its page). This widget takes a stream of
+        // its own; without resources nothing would be drawn into it.
+        if (!DR) return;
+        Target = TakeOwnStream(AP, "N");
+        if (!Target) return;
+    }
     if (!Target) {
         TPDFIndRef* Ref = nullptr;
         Target = NewRegisteredStream(Ref);

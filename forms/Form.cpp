@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/Structure.h"
 
@@ -50,6 +51,8 @@ void TPDFForm::Load(TPDFDictionary* AFormDict) {
     FByRef.clear();
     FSharedRefs = false;
     FIndexesValidBelow = 0;
+    FAppearanceUsers.clear();
+    FAppearanceUsersCounted = false;
     TPDFFormBase::Load(AFormDict);
     if (!FFields) return;
 
@@ -220,9 +223,67 @@ TPDFFieldBase* TPDFForm::NewField(std::u16string_view Title, TPDFFieldType Field
 bool TPDFForm::AttachField(TPDFIndRef* FieldRef) {
     if (!FieldRef || FindField(FieldRef)) return false;
     if (!ObjAs<TPDFDictionary>(FindObject(FieldRef))) return false;
-    Append(MakeField(FieldRef));
+    TPDFField* F = Append(MakeField(FieldRef));
     if (FFields) FFields->Add(FieldRef);
+    if (FAppearanceUsersCounted) {
+        std::unordered_set<const TPDFDictionary*> Seen;
+        CountAppearances(F, Seen);
+    }
     return true;
+}
+
+void TPDFForm::CountAppearances(TPDFField* F, std::unordered_set<const TPDFDictionary*>& Seen) {
+    TPDFDictionary* Widget = F->SourceDict();
+    if (!Widget || !Seen.insert(Widget).second) return;
+    CountWidgetAppearances(Widget);
+    // The widgets of a check box or radio button are its kids, not fields
+    // of the list.
+    const TPDFFieldType Type = F->GetFieldType();
+    if (Type != TPDFFieldType::ftCheckbox && Type != TPDFFieldType::ftRadioButton) return;
+    if (auto* Kids = ObjAs<TPDFArray>(Entry(Widget, "Kids")))
+        for (TPDFObject* Item : Kids->LiveItems())
+            if (auto* Ref = ObjAs<TPDFIndRef>(Item)) {
+                auto* Kid = ObjAs<TPDFDictionary>(FindObject(Ref));
+                if (Kid && Seen.insert(Kid).second) CountWidgetAppearances(Kid);
+            }
+}
+
+void TPDFForm::CountWidgetAppearances(TPDFDictionary* Widget) {
+    // One widget counts once for an object it names in several places (a
+    // down appearance that is its normal one).
+    std::vector<uint64_t> Named;
+    auto Note = [&](TPDFObject* V) -> TPDFObject* {
+        auto* R = ObjAs<TPDFIndRef>(V);
+        if (!R) return V;
+        Named.push_back(FieldRefKey(R));
+        return FindObject(R);
+    };
+    if (auto* AP = ObjAs<TPDFDictionary>(Note(Widget->FindValueByKeyName("AP", false))))
+        for (const char* Key : {"N", "R", "D"})
+            if (auto* States = ObjAs<TPDFDictionary>(Note(AP->FindValueByKeyName(Key, false))))
+                for (const TPDFEntry& E : States->GetEntries()) Note(E.Value);
+    std::sort(Named.begin(), Named.end());
+    Named.erase(std::unique(Named.begin(), Named.end()), Named.end());
+    for (const uint64_t Key : Named) ++FAppearanceUsers[Key];
+}
+
+void TPDFForm::CountAllAppearances() {
+    if (FAppearanceUsersCounted) return;
+    FAppearanceUsersCounted = true;
+    std::unordered_set<const TPDFDictionary*> Seen;
+    for (const auto& F : FPDFFields) CountAppearances(F.get(), Seen);
+}
+
+int32_t TPDFForm::AppearanceUsers(const TPDFIndRef* Ref) {
+    if (!Ref) return 0;
+    CountAllAppearances();
+    auto It = FAppearanceUsers.find(FieldRefKey(Ref));
+    return It == FAppearanceUsers.end() ? 0 : It->second;
+}
+
+void TPDFForm::LeaveAppearance(int32_t ObjNum, int32_t GenNum) {
+    auto It = FAppearanceUsers.find(uint64_t(uint32_t(ObjNum)) << 32 | uint32_t(GenNum));
+    if (It != FAppearanceUsers.end() && It->second > 0) --It->second;
 }
 
 void TPDFForm::Unlist(TPDFIndRef* Ref) {
@@ -233,6 +294,9 @@ void TPDFForm::Unlist(TPDFIndRef* Ref) {
 
 std::unique_ptr<TPDFFieldBase> TPDFForm::DeleteField(int32_t FieldIndex) {
     if (FieldIndex < 0 || size_t(FieldIndex) >= FPDFFields.size()) return nullptr;
+    // Counted (once) while the field still names its appearances: one
+    // flattened leaves them drawn on its page.
+    CountAllAppearances();
     TPDFField* F = FPDFFields[size_t(FieldIndex)].get();
     F->DeleteFromParent();
     if (TPDFDictionary* Dict = F->SourceDict()) Dict->Clear();

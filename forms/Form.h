@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/FormBase.h"
@@ -45,6 +46,18 @@ public:
     bool AttachField(TPDFIndRef* FieldRef) override;
     std::unique_ptr<TPDFFieldBase> DeleteField(int32_t FieldIndex) override;
     void DetachField(int32_t FieldIndex) override;
+
+    // ---- Appearances several widgets name ----
+    // How many widget dictionaries of the form name the object Ref names
+    // (same numbers) in their appearances: as their /AP, as an /N, /R or /D
+    // entry of it, or as a state under one of those. Counted over every
+    // field and every check-box and radio-button widget at the first
+    // question or the first deletion; a widget that takes an appearance of
+    // its own leaves the count (LeaveAppearance). A deleted field stays
+    // counted: flattening leaves its appearance drawn on its page, where a
+    // later rebuild in place would change it.
+    int32_t AppearanceUsers(const TPDFIndRef* Ref);
+    void LeaveAppearance(int32_t ObjNum, int32_t GenNum);
 
     // ---- XFA data (XFA.cpp) ----
     // /XFA (references followed) is one stream.
@@ -112,6 +125,16 @@ private:
     bool FSharedRefs = false;
     // The list positions kept in the fields are right below this index.
     size_t FIndexesValidBelow = 0;
+
+    // Adds the appearance references of a field's dictionary and, for a
+    // check box or radio button, of its widget kids to the count, each
+    // dictionary once.
+    void CountAppearances(TPDFField* F, std::unordered_set<const TPDFDictionary*>& Seen);
+    void CountWidgetAppearances(TPDFDictionary* Widget);
+    // Counts every field's appearances, the first time only.
+    void CountAllAppearances();
+    std::unordered_map<uint64_t, int32_t> FAppearanceUsers;
+    bool FAppearanceUsersCounted = false;
 };
 
 }  // namespace velmo

@@ -2597,7 +2597,8 @@ public:
     int32_t DACloseFile(int32_t FileHandle);
     // A whole new file, written through a temporary file that replaces the
     // output once complete; 501 for a bad handle, 402 when an existing
-    // output cannot be replaced, 403 when the output cannot be written. The
+    // output cannot be replaced, 403 when the output cannot be written. An
+    // object of the file that cannot be read is written as null. The
     // handle is closed after a success.
     int32_t DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName);
     // As DASaveAsFile into a stream; closes the handle.

@@ -12,6 +12,7 @@
 #include "core/FileHelpers.h"
 #include "platform/files/Stream.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/UnseenFaultClasses.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DALinkFiles.h"
 #include "tests/direct/TransformerFiles.h"
@@ -611,6 +612,34 @@ TEST(DAFacade, EncryptedSaves) {
     ASSERT_NE(h, 0);
     EXPECT_EQ(lib.DAGetInformation(h, u"Title"), u"Linked Title");
     EXPECT_EQ(Contents(lib, h), (std::vector<std::string>{kOne, kTwo, kThree}));
+}
+
+// A cross-reference stream puts the catalog, the page tree and the page
+// into an object stream whose /Type is another: the direct-access file
+// reads them as the in-memory loader does, and its whole-file save writes
+// them on their own, without the old stream.
+TEST(DAFacade, ObjectsOfAStreamOfAnotherTypeAreSaved) {
+    for (const char* Keys : {"/Type /XObject", "/Type /ObjectStream"}) {
+        SCOPED_TRACE(Keys);
+        const std::string In = vpltest::unseen::ObjectsInAStreamOfAnotherTypePdf(Keys);
+        TVelmoPDF Mem;
+        ASSERT_EQ(Mem.LoadFromString(In, u""), 1);
+        EXPECT_EQ(Mem.PageCount(), 1);
+        TVelmoPDF lib;
+        TStringStream Source(In);
+        const int32_t h = lib.DAOpenFromStream(Source, u"");
+        ASSERT_NE(h, 0);
+        EXPECT_EQ(lib.DAGetPageCount(h), 1);
+        TMemoryStream Out;
+        ASSERT_EQ(lib.DASaveToStream(h, Out), 1);
+        EXPECT_EQ(lib.LastErrorCode(), 0);
+        const std::string& Saved = Out.Bytes();
+        EXPECT_EQ(Saved.find(Keys), std::string::npos);
+        TVelmoPDF Back;
+        ASSERT_EQ(Back.LoadFromString(Saved, u""), 1);
+        EXPECT_EQ(Back.PageCount(), 1);
+        EXPECT_NE(Back.GetPageContentToString().find("(Hello)"), std::string::npos);
+    }
 }
 
 }  // namespace dafacade_test

@@ -15,6 +15,7 @@
 #include "document/Document.h"
 #include "document/FormBase.h"
 #include "document/PageTree.h"
+#include "tests/api/UnseenFaultClasses.h"
 #include "tests/support/TestSupport.h"
 
 namespace velmo {
@@ -531,6 +532,38 @@ TEST(FormApi, TurnedAppearanceIsFittedToItsRectangle) {
     EXPECT_EQ(Lib.FlattenFormField(1), 1);
     const std::string Content = Lib.GetPageContentToString();
     EXPECT_NE(Content.find("1 0 0 1 10 10 cm"), std::string::npos) << Content;
+}
+
+// Four fields on four pages whose widgets all show one appearance object,
+// filled and flattened one by one: each page shows its own field's value.
+// Where the form leaves appearances to viewers, the first field flattened
+// as it stands keeps the old appearance on its page, and the others'
+// rebuilds do not draw into it.
+TEST(FormApi, FieldsSharingOneAppearanceFlattenToTheirOwnValues) {
+    const char16_t* const Values[] = {u"Alpha", u"Bravo", u"Charlie", u"Delta"};
+    for (const bool NeedAppearances : {false, true}) {
+        SCOPED_TRACE(NeedAppearances);
+        TVelmoPDFImpl Lib;
+        ASSERT_EQ(
+            Lib.LoadFromString(vpltest::unseen::FieldsSharingOneAppearancePdf(NeedAppearances), u""),
+            1);
+        ASSERT_EQ(Lib.FormFieldCount(), 4);
+        for (int32_t I = 1; I <= 4; ++I) ASSERT_EQ(Lib.SetFormFieldValue(I, Values[I - 1]), 1);
+        for (int32_t I = 1; I <= 4; ++I)
+            ASSERT_EQ(NeedAppearances && I == 1 ? Lib.FlattenFormField(1)
+                                                : Lib.UpdateAndFlattenFormField(1),
+                      1);
+        EXPECT_EQ(Lib.FormFieldCount(), 0);
+        for (int32_t P = 1; P <= 4; ++P) {
+            SCOPED_TRACE(P);
+            ASSERT_EQ(Lib.SelectPage(P), 1);
+            const std::u16string Text = Lib.GetPageText(kTextOptionLines);
+            const bool Shown = !(NeedAppearances && P == 1);
+            for (int32_t V = 0; V < 4; ++V)
+                EXPECT_EQ(Text.find(Values[V]) != std::u16string::npos, Shown && V == P - 1)
+                    << std::string(Text.begin(), Text.end());
+        }
+    }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "api/VelmoPDFImpl.h"
-#include "document/Document.h"
 #include "platform/files/WideFile.h"
 #include "tests/support/CorpusDriver.h"
 #include "tests/support/TestSupport.h"
@@ -72,25 +71,19 @@ TEST(corpus, api_load) {
         report = std::to_string(r) + " " + std::to_string(code) + " " +
                  std::to_string(r == 1 ? lib.PageCount() : -1) + " " +
                  std::to_string(lib.DocumentCount());
-        // Opened with no password because only its attachments are
-        // encrypted.
-        const bool keyless = r == 1 && lib.FSelDoc && lib.FSelDoc->Security().FOpenedWithoutKey;
-        report += keyless ? " 1" : " 0";
         return 0;
     };
     int compared = 0, passwordFiles = 0;
     steps.compare = [&](const fs::path&, const vpltest::QpdfPageList& view,
                         const std::string& report, vpltest::CorpusFileCheck& check) {
         const std::string& rel = check.Rel();
-        int result = -1, code = -1, pages = -1, docs = -1, keyless = 0;
-        std::sscanf(report.c_str(), "%d %d %d %d %d", &result, &code, &pages, &docs, &keyless);
+        int result = -1, code = -1, pages = -1, docs = -1;
+        std::sscanf(report.c_str(), "%d %d %d %d", &result, &code, &pages, &docs);
         std::string line;
         if (view.needsPassword) {
             ++passwordFiles;
-            // A file whose only encrypted parts are its attachments opens
-            // without the password qpdf asks for.
-            const bool openedWithoutKey = keyless == 1 && result == 1 && code == 0 && docs == 2;
-            if (!openedWithoutKey && (result != 0 || code != 401 || docs != 1))
+            // Also a file whose only encrypted parts are its attachments.
+            if (result != 0 || code != 401 || docs != 1)
                 line = rel + ": needs a password, got result " + std::to_string(result) + " code " +
                        std::to_string(code);
         } else {

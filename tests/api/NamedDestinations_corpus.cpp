@@ -34,10 +34,6 @@ const vpltest::KnownCorpusDifferences kKnownDifferences = {
      {"qpdf/enc-XI-attachments-base.pdf: package 1 \"ADBE::FileAttachmentsCompatibility\\x00\", "
       "pdfinfo \"ADBE::FileAttachmentsCompatibility\"",
       kNulKey}},
-    {"qpdf/unfilterable-with-crypt.pdf",
-     {"qpdf/unfilterable-with-crypt.pdf: package 1 \"ADBE::FileAttachmentsCompatibility\\x00\", "
-      "pdfinfo \"ADBE::FileAttachmentsCompatibility\"",
-      kNulKey}},
 };
 
 // Text of a report line: control bytes as \xNN.

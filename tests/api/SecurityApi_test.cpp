@@ -12,6 +12,7 @@
 #include <velmopdf/VelmoPDF.h>
 #include "platform/files/Stream.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/UnseenFaultClasses.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DALinkFiles.h"
 #include "tests/support/TestSupport.h"
@@ -393,6 +394,49 @@ TEST(SecurityApi, SignProcessStreamsStayTheCallers) {
     EXPECT_EQ(written.substr(0, source.size()), source);
     EXPECT_NE(written.find(std::string(200, '0') + ">"), std::string::npos);
     out.WriteBuffer(std::string("%end\n"));
+}
+
+// A file whose attachments alone are encrypted would read without a key,
+// but its password decides all the same, on both roads: the empty one is
+// not the user password, and opens it neither in memory (404 from bytes,
+// 401 from a file) nor for direct access (404); the user password opens it
+// on both.
+TEST(SecurityApi, AttachmentsAloneEncryptedOpenOnlyWithThePassword) {
+    const std::string Bytes = vpltest::unseen::AttachmentsAloneEncryptedPdf();
+    vpltest::TempDir Dir;
+    const fs::path File = Dir / "attachments.pdf";
+    vpltest::WriteFile(File, Bytes);
+    struct TCase {
+        std::u16string Password;
+        int32_t FromBytes, FromBytesCode, FromFile, FromFileCode, Direct, DirectCode;
+    };
+    const TCase Cases[] = {
+        {u"", 0, 404, 0, 401, 0, 404},
+        {u"wrong", 0, 404, 0, 401, 0, 404},
+        {u"view", 1, 0, 1, 0, 1, 0},
+        {u"master", 1, 0, 1, 0, 1, 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Password.begin(), C.Password.end()));
+        TVelmoPDF A;
+        EXPECT_EQ(A.LoadFromString(Bytes, C.Password), C.FromBytes);
+        EXPECT_EQ(A.LastErrorCode(), C.FromBytesCode);
+        TVelmoPDF B;
+        EXPECT_EQ(B.LoadFromFile(Wide(File), C.Password), C.FromFile);
+        EXPECT_EQ(B.LastErrorCode(), C.FromFileCode);
+        if (C.FromFile == 1) EXPECT_EQ(B.PageCount(), 1);
+        TVelmoPDF D;
+        const int32_t H = D.DAOpenFile(Wide(File), C.Password);
+        EXPECT_EQ(H != 0, C.Direct == 1);
+        EXPECT_EQ(D.LastErrorCode(), C.DirectCode);
+        if (H == 0) continue;
+        EXPECT_EQ(D.DAGetPageCount(H), 1);
+        TMemoryStream Out;
+        EXPECT_EQ(D.DASaveToStream(H, Out), 1);
+        TVelmoPDF Back;
+        EXPECT_EQ(Back.LoadFromString(Out.Bytes(), u""), 0);
+        EXPECT_EQ(Back.LoadFromString(Out.Bytes(), u"view"), 1);
+    }
 }
 
 }  // namespace security_api_test

@@ -38,5 +38,18 @@ std::vector<TUnseenPage> FontHeaderPages();
 std::vector<TUnseenPage> RegionAndFieldPages();
 // Text spacing and order (UnseenTextOrder.cpp).
 std::vector<TUnseenPage> TextOrderPages();
+// Saves: fields sharing one appearance flattened, objects in an object
+// stream of another type saved whole, attachments alone encrypted
+// (UnseenSaves.cpp).
+std::vector<TUnseenPage> SaveAndFieldPages();
+// Files of SaveAndFieldPages that the unit tests read too: four pages with
+// a text field each whose widgets all show object 12 (a value set rebuilds
+// the appearance unless the form asks viewers to); a one-page file
+// whose cross-reference stream puts its catalog, page tree and page into
+// object 1, a stream of HolderKeys (another type than /ObjStm); a one-page
+// file whose attachments alone are encrypted (user password "view").
+std::string FieldsSharingOneAppearancePdf(bool NeedAppearances);
+std::string ObjectsInAStreamOfAnotherTypePdf(const std::string& HolderKeys);
+std::string AttachmentsAloneEncryptedPdf();
 
 }  // namespace vpltest::unseen

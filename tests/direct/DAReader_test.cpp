@@ -389,6 +389,38 @@ TEST_P(DAReader, ObjectStreams) {
     EXPECT_EQ(r->ObjectStreamDecodes(), 1);
 }
 
+// A row that sends an object into a stream typed as something else (or
+// not typed): the stream is read by its /N and /First, as the loader reads
+// it, and a whole-file rewrite leaves it out like any object stream. A
+// cross-reference stream is never taken for one, and what the row names
+// cannot be read; a row into an object that is no stream names nothing.
+TEST_P(DAReader, ObjectStreamOfAnotherType) {
+    struct Case {
+        const char* Keys;
+        const char* Expected;
+        TSmartRewrite Two, Holder;
+    };
+    const Case cases[] = {
+        {"/Type /ObjStm", "(x)", rwWrite, rwLeaveOut},
+        {"", "(x)", rwWrite, rwLeaveOut},
+        {"/Type /XObject", "(x)", rwWrite, rwLeaveOut},
+        {"/Type /XRef", "<nil>", rwLost, rwLeaveOut},
+        {nullptr, "<nil>", rwLeaveOut, rwWrite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys ? c.Keys : "a dictionary");
+        std::string holder = c.Keys ? ObjStmBody({{2, "(x)"}}) : "<< /Producer (p) >>";
+        if (c.Keys) holder.replace(holder.find("/Type /ObjStm"), 13, c.Keys);
+        const std::vector<Item> items = {{1, kThree[0]}, {2, "", 3, 0}, {3, holder}};
+        auto r = Open(XRefStreamFile(items), GetParam());
+        ASSERT_EQ(r->ErrorCode(), ecNone);
+        TPDFObject* two = r->GetCachedObject(2);
+        EXPECT_EQ(Text(two), c.Expected);
+        EXPECT_EQ(r->RewriteOf(2, two), c.Two);
+        EXPECT_EQ(r->RewriteOf(3, r->GetCachedObject(3)), c.Holder);
+    }
+}
+
 // /N and /First from a hostile stream head never read outside the data.
 TEST_P(DAReader, ObjectStreamHeadsOutOfRange) {
     struct Case {

@@ -4,7 +4,8 @@
 // and every tool writes their objects, never a null in their place, and
 // streams with the length of the data they hold. An
 // object the file holds but that cannot be read makes a tool fail without
-// leaving a file.
+// leaving a file; the whole-file save of a direct-access file writes null
+// in its place.
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
@@ -268,10 +269,10 @@ TEST(DARepair, EveryToolWritesTheObjectsOfADamagedFile) {
     }
 }
 
-TEST(DARepair, AnObjectThatCannotBeReadFailsTheToolsAndLeavesNoFile) {
-    // The font sits in an object stream whose data does not decode: the
-    // file holds the object, nothing can read it.
-    const std::string lost = XRefStreamFile({
+// The font sits in an object stream whose data does not decode: the file
+// holds the object, nothing can read it.
+std::string LostFontFile() {
+    return XRefStreamFile({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
         {3,
@@ -281,19 +282,17 @@ TEST(DARepair, AnObjectThatCannotBeReadFailsTheToolsAndLeavesNoFile) {
         {5, StreamBody("/Type /ObjStm /N 1 /First 5 /Filter /FlateDecode", "not deflated data")},
         {6, "", 5, 0},
     });
+}
+
+TEST(DARepair, AnObjectThatCannotBeReadFailsTheToolsAndLeavesNoFile) {
     vpltest::TempDir dir;
     const fs::path in = dir.path() / "lost.pdf";
     const fs::path clean = dir.path() / "clean.pdf";
-    vpltest::WriteFile(in, lost);
+    vpltest::WriteFile(in, LostFontFile());
     vpltest::WriteFile(clean, CleanFile());
     const fs::path out = dir.path() / "out.pdf";
 
     TVelmoPDF L;
-    const int32_t h = L.DAOpenFile(in.u16string(), u"");
-    ASSERT_NE(h, 0);
-    EXPECT_EQ(L.DASaveAsFile(h, out.u16string()), 0);
-    EXPECT_EQ(L.LastErrorCode(), 409);
-    EXPECT_FALSE(fs::exists(out));
     EXPECT_NE(L.TransformFile(in.u16string(), u"", out.u16string(), 1, 0), 1);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_NE(L.LinearizeFile(in.u16string(), u"", out.u16string(), 0), 1);
@@ -309,6 +308,36 @@ TEST(DARepair, AnObjectThatCannotBeReadFailsTheToolsAndLeavesNoFile) {
                        : L.MergeFileList(u"m", out.u16string()),
                   0);
         EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// The whole-file save of a direct-access file writes null for the object it
+// cannot read, and the rest of the file: its page and text stay.
+TEST(DARepair, DirectSaveWritesNullForAnObjectThatCannotBeRead) {
+    vpltest::TempDir dir;
+    const fs::path in = dir.path() / "lost.pdf";
+    const fs::path out = dir.path() / "out.pdf";
+    vpltest::WriteFile(in, LostFontFile());
+    for (const bool toStream : {false, true}) {
+        SCOPED_TRACE(toStream ? "to a stream" : "to a file");
+        TVelmoPDF L;
+        const int32_t h = L.DAOpenFile(in.u16string(), u"");
+        ASSERT_NE(h, 0);
+        std::string saved;
+        if (toStream) {
+            TMemoryStream s;
+            ASSERT_EQ(L.DASaveToStream(h, s), 1);
+            saved = s.Bytes();
+        } else {
+            ASSERT_EQ(L.DASaveAsFile(h, out.u16string()), 1);
+            saved = vpltest::ReadFile(out);
+        }
+        EXPECT_EQ(L.LastErrorCode(), 0);
+        EXPECT_NE(saved.find("\n6 0 obj\nnull\nendobj"), std::string::npos);
+        TVelmoPDF back;
+        ASSERT_EQ(back.LoadFromString(saved, u""), 1);
+        EXPECT_EQ(back.PageCount(), 1);
+        EXPECT_NE(back.GetPageContentToString().find("(Page one text)"), std::string::npos);
     }
 }
 

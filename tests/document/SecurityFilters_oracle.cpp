@@ -126,7 +126,7 @@ struct Case {
     bool identityMetadata, secondFilter;
     // Passwords to open with and whether each is the owner password.
     std::vector<std::pair<std::string, bool>> passwords;
-    bool openWithoutPassword;  // only the attachments are encrypted
+    bool attachmentsOnly;  // only the attachments are encrypted
 };
 
 void SetName(FakeDoc& D, TPDFDictionary* E, const char* Key, const char* Name) {
@@ -328,7 +328,7 @@ void MakeFile(const Case& c, const vpltest::TempDir& Tmp, const std::filesystem:
 std::map<int32_t, std::string> Qpdf(const std::filesystem::path& File, const std::string& Pw,
                                     const std::map<int32_t, std::string>& Like, const Case& c) {
     auto R = QpdfValues(File, Pw, Like);
-    if (c.openWithoutPassword) R[8] = "stream attached file body\n";
+    if (c.attachmentsOnly) R[8] = "stream attached file body\n";
     if (c.secondFilter) R[4] = "stream 0 0 m 100 100 l S\n";
     return R;
 }
@@ -352,11 +352,8 @@ TEST(oracle, encrypted_files_as_writers_make_them) {
             FakeDoc D;
             D.Load(Text);
             ASSERT_EQ(D.H.GetEncrypted(), peEncrypted);
-            if (!c.openWithoutPassword) {
-                EXPECT_FALSE(D.H.OpenWithPassword(u"wrong!"));
-            }
+            EXPECT_FALSE(D.H.OpenWithPassword(u"wrong!"));
             ASSERT_TRUE(D.H.OpenWithPassword(std::u16string(Pw.begin(), Pw.end())));
-            EXPECT_FALSE(D.H.FOpenedWithoutKey);
             EXPECT_TRUE(D.H.FIsUserPassword || IsOwner);
             EXPECT_EQ(D.H.FIsOwnerPassword, IsOwner);
             EXPECT_EQ(D.H.FDecryptFailures, 0);
@@ -378,34 +375,18 @@ TEST(oracle, encrypted_files_as_writers_make_them) {
         }
 
         TPDFDocument Wrong{*vpltest::EngineServices()};
-        const TVPLLoadResult WR = Wrong.LoadFromFile(File.u16string(), u"wrong!");
-        if (!c.openWithoutPassword) {
-            EXPECT_EQ(WR, lrWrongPassword);
-            continue;
-        }
-        // Only the attachment is encrypted: the file opens without a
-        // password (qpdf asks for one), reads its clear parts, keeps the
-        // attachment as cipher text, and saved again still opens in qpdf.
+        EXPECT_EQ(Wrong.LoadFromFile(File.u16string(), u"wrong!"), lrWrongPassword);
+        if (!c.attachmentsOnly) continue;
+        // Only the attachment is encrypted, the rest would read without the
+        // key; as for qpdf, the empty password that is not the file's does
+        // not open it all the same.
         EXPECT_EQ(RunCommand({"qpdf", "--check", File.string()}).exitCode, 2);
-        EXPECT_EQ(WR, lrOkay);
-        EXPECT_TRUE(Wrong.Security().FOpenedWithoutKey);
-        EXPECT_FALSE(Wrong.IsUserPassword() || Wrong.IsOwnerPassword());
+        TPDFDocument Empty{*vpltest::EngineServices()};
+        EXPECT_EQ(Empty.LoadFromFile(File.u16string(), u""), lrWrongPassword);
         FakeDoc K;
         K.Load(Text);
-        ASSERT_TRUE(K.H.OpenWithPassword(u""));
-        EXPECT_TRUE(K.H.FOpenedWithoutKey);
-        const std::string& Pw = c.passwords.front().first;
-        const auto Got = OurValues(K);
-        const auto Want = Qpdf(File, Pw, Got, c);
-        for (const auto& [N, V] : Want) {
-            if (N == 8)
-                EXPECT_NE(Got.at(N), V) << "the attachment cannot decrypt without the key";
-            else
-                EXPECT_EQ(Got.at(N), V) << N;
-        }
-        const auto Again = Tmp / "again.pdf";
-        vpltest::WriteFile(Again, K.Save());
-        EXPECT_EQ(Qpdf(Again, Pw, Got, c), Want);
+        EXPECT_FALSE(K.H.OpenWithPassword(u""));
+        EXPECT_TRUE(K.H.IndObjEncKey.empty());
     }
 }
 

@@ -60,10 +60,9 @@ std::string CheckHandlerFile(const std::filesystem::path& Path, const std::files
     FakeDoc D;
     D.Load(vpltest::ReadFile(Flat));
     if (D.H.GetEncrypted() != peEncrypted) return "encryption not understood";
-    if (D.H.OpenWithPassword(u"wrong password") && !D.H.FOpenedWithoutKey)
-        return "wrong password accepted";
+    if (D.H.OpenWithPassword(u"wrong password")) return "wrong password accepted";
     if (!Known) {
-        if (D.H.OpenWithPassword(u"") && !D.H.FOpenedWithoutKey) return "empty password accepted";
+        if (D.H.OpenWithPassword(u"")) return "empty password accepted";
         Report += "password unknown, empty one refused; ";
         return {};
     }
@@ -157,30 +156,12 @@ std::string CheckLoadedFile(const std::filesystem::path& Path, const std::filesy
             Report = "damaged file, not loaded";
             return {};
         }
-        const bool Keyless = WR == lrOkay && Wrong.Security().FOpenedWithoutKey;
-        if (WR != lrWrongPassword && !Keyless)
-            return "wrong password not refused: " + std::to_string(int(WR));
+        // A file whose password is not given is not opened, also where
+        // only its embedded files are encrypted.
+        if (WR != lrWrongPassword) return "wrong password not refused: " + std::to_string(int(WR));
     }
     TPDFDocument D{*vpltest::EngineServices()};
     const TVPLLoadResult R = D.LoadFromFile(Path.u16string(), Wide(P.User));
-    if (D.Security().FOpenedWithoutKey) {
-        // Better than qpdf, which asks for the password: only the embedded
-        // files are encrypted, so everything else reads without the key.
-        if (R != lrOkay) return "opened without a key but not loaded";
-        if (D.IsUserPassword() || D.IsOwnerPassword()) return "no password, yet one reported";
-        if (!D.Security().OnlyEmbeddedFilesEncrypted()) return "keyless open of encrypted streams";
-        if (vpltest::HaveTool("pdfinfo")) {
-            const auto Info = RunCommand({"pdfinfo", Path.string()}, 60);
-            std::smatch M;
-            if (!std::regex_search(Info.out, M, std::regex("Pages: +([0-9]+)")))
-                return "pdfinfo reports no page count";
-            if (std::stoi(M[1]) != D.PageCount())
-                return "page count " + std::to_string(D.PageCount()) + ", pdfinfo " + M[1].str();
-        }
-        Report = "only the embedded files are encrypted; opened without a password, " +
-                 std::to_string(D.PageCount()) + " pages";
-        return {};
-    }
     if (!P.Known) {
         if (R != lrWrongPassword) return "opened without its password";
         Report = "password unknown; empty one refused";

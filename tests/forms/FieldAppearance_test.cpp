@@ -751,6 +751,107 @@ TEST(FieldAppearance, RadioKidAdded) {
 }
 
 // ---------------------------------------------------------------------------
+// Appearances that several widgets show
+
+// Fields made alike often name one appearance object. A rebuild draws into
+// a stream of the rebuilt widget's own, and the others keep showing what
+// they showed; once one widget alone shows a stream, it is rebuilt in
+// place. An /AP dictionary that widgets share is copied into the widget.
+struct SharedDoc : FormDoc {
+    explicit SharedDoc(const std::string& Field1, const std::string& Field2,
+                       std::vector<std::pair<int, std::string>> Extra)
+        : FormDoc("/Fields [10 0 R 11 0 R] /NeedAppearances true /DR << /Font << /Helv 20 0 R "
+                  ">> >>",
+                  WithFields(Field1, Field2, std::move(Extra))) {}
+    static std::vector<std::pair<int, std::string>> WithFields(
+        const std::string& Field1, const std::string& Field2,
+        std::vector<std::pair<int, std::string>> Extra) {
+        Extra.push_back({10, "<< /T (a) " + Field1 + " >>"});
+        Extra.push_back({11, "<< /T (b) " + Field2 + " >>"});
+        Extra.push_back(kHelv);
+        return Extra;
+    }
+    TPDFField* F(int32_t I) { return dynamic_cast<TPDFField*>(Form->GetField(I)); }
+    TPDFObject* Resolve(TPDFObject* O) {
+        if (auto* R = ObjAs<TPDFIndRef>(O)) return Doc->FindObj(R->ObjNum, R->GenNum)->GetObj();
+        return O;
+    }
+    // Key's value in the widget's /AP (or in its state dictionary State).
+    TPDFObject* Appearance(int32_t Widget, std::string_view Key, std::string_view State = "") {
+        auto* AP = ObjAs<TPDFDictionary>(Resolve(Dict(Widget)->FindValueByKeyName("AP", false)));
+        TPDFObject* V = AP ? AP->FindValueByKeyName(Key, false) : nullptr;
+        if (State.empty()) return V;
+        auto* States = ObjAs<TPDFDictionary>(Resolve(V));
+        return States ? States->FindValueByKeyName(State, false) : nullptr;
+    }
+    int32_t RefNum(TPDFObject* O) {
+        auto* R = ObjAs<TPDFIndRef>(O);
+        return R ? R->ObjNum : 0;
+    }
+    std::string Data(int32_t N) {
+        auto* S = ObjAs<TPDFStream>(Doc->FindObj(N, 0)->GetObj());
+        return S ? S->GetDecodedStream() : "<not a stream>";
+    }
+};
+
+const std::string kOld = "<< /Length 9 >>\nstream\n(old) Tj\n\nendstream";
+
+TEST(FieldAppearance, SharedTextAppearanceIsLeftToTheOtherWidgets) {
+    const std::string Common = " /FT /Tx /DA (/Helv 10 Tf 0 g) /Rect [0 0 100 20]";
+    SharedDoc D("/V (One) /AP << /N 30 0 R >>" + Common, "/V (Two) /AP << /N 30 0 R >>" + Common,
+                {{30, kOld}});
+    D.F(0)->UpdateAppearanceStream(true);
+    const int32_t Own = D.RefNum(D.Appearance(10, "N"));
+    ASSERT_NE(Own, 0);
+    EXPECT_NE(Own, 30);
+    EXPECT_TRUE(Has(Ops(D.Data(Own)), "(One) Tj")) << D.Data(Own);
+    EXPECT_EQ(D.Data(30), "(old) Tj\n");
+    EXPECT_EQ(D.RefNum(D.Appearance(11, "N")), 30);
+    // Rebuilt again, the widget keeps its own stream.
+    D.F(0)->UpdateAppearanceStream(true);
+    EXPECT_EQ(D.RefNum(D.Appearance(10, "N")), Own);
+    // The stream now shows one widget alone: rebuilt where it is.
+    D.F(1)->UpdateAppearanceStream(true);
+    EXPECT_EQ(D.RefNum(D.Appearance(11, "N")), 30);
+    EXPECT_TRUE(Has(Ops(D.Data(30)), "(Two) Tj")) << D.Data(30);
+    EXPECT_TRUE(Has(Ops(D.Data(Own)), "(One) Tj"));
+}
+
+TEST(FieldAppearance, SharedAppearanceDictionaryIsCopiedIntoTheWidget) {
+    const std::string Common = " /FT /Tx /DA (/Helv 10 Tf 0 g) /Rect [0 0 100 20] /AP 31 0 R";
+    SharedDoc D("/V (One)" + Common, "/V (Two)" + Common,
+                {{30, kOld}, {31, "<< /N 30 0 R /D 32 0 R >>"}, {32, kOld}});
+    D.F(0)->UpdateAppearanceStream(true);
+    auto* Own = ObjAs<TPDFDictionary>(D.Dict(10)->FindValueByKeyName("AP", false));
+    ASSERT_NE(Own, nullptr) << D.Entry(10, "AP");
+    EXPECT_NE(D.RefNum(Own->FindValueByKeyName("N", false)), 30);
+    EXPECT_EQ(D.Entry(Own, "D"), "32 0 R");
+    EXPECT_EQ(D.Entry(10, "AP") == "31 0 R", false);
+    EXPECT_EQ(D.Entry(11, "AP"), "31 0 R");
+    EXPECT_EQ(D.Entry(31, "N"), "30 0 R");
+    EXPECT_EQ(D.Data(30), "(old) Tj\n");
+}
+
+TEST(FieldAppearance, SharedCheckStatesAreLeftToTheOtherWidgets) {
+    const std::string Common =
+        " /FT /Btn /AS /Yes /Rect [0 0 20 20] /AP << /N << /Yes 30 0 R /Off 31 0 R >> >>";
+    SharedDoc D("/MK << /CA (8) >>" + Common, "/MK << /CA (l) >>" + Common,
+                {{30, kOld}, {31, kOld}});
+    TPDFIndRef* Selected = D.F(0)->GetSelectedAPDictRef();
+    ASSERT_NE(Selected, nullptr);
+    EXPECT_NE(Selected->ObjNum, 30);
+    EXPECT_NE(D.RefNum(D.Appearance(10, "N", "Off")), 31);
+    EXPECT_FALSE(Named(Ops(D.Data(Selected->ObjNum)), "l").empty());  // the cross
+    EXPECT_EQ(D.Data(30), "(old) Tj\n");
+    EXPECT_EQ(D.Data(31), "(old) Tj\n");
+    // The other box alone shows them now: its circle goes into them.
+    Selected = D.F(1)->GetSelectedAPDictRef();
+    ASSERT_NE(Selected, nullptr);
+    EXPECT_EQ(Selected->ObjNum, 30);
+    EXPECT_FALSE(Named(Ops(D.Data(30)), "f").empty());
+}
+
+// ---------------------------------------------------------------------------
 // Signature fields
 
 TEST(FieldAppearance, SignatureDictionaryPlaceholder) {
