@@ -31,7 +31,9 @@
 #endif
 #endif
 #ifdef VPL_JOB_MEMORY_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of the bytes its heap has handed out and
+// not had back (its public header is not installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace fs = std::filesystem;
