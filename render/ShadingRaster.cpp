@@ -45,18 +45,27 @@ public:
         const double* V = In;
         int32_t N = Count;
         if (!FS.Functions.empty()) {
-            N = 0;
-            // One function gives every component, else one each.
-            const size_t Outputs = FS.Functions.size() == 1 ? size_t(FS.Components) : 1;
-            for (const auto& F : FS.Functions) {
-                FOut.assign(Outputs, 0);
-                F->RunFunction(std::span<const double>(In, size_t(Count)),
-                               std::span<double>(FOut));
-                for (double O : FOut)
-                    if (N < kMaxValues) FValues[size_t(N++)] = O;
-            }
+            N = Values(In, Count);
             V = FValues.data();
         }
+        return ColorOf(V, N);
+    }
+    // The colour components the functions give for In, in Components();
+    // their count.
+    int32_t Values(const double* In, int32_t Count) {
+        int32_t N = 0;
+        // One function gives every component, else one each.
+        const size_t Outputs = FS.Functions.size() == 1 ? size_t(FS.Components) : 1;
+        for (const auto& F : FS.Functions) {
+            FOut.assign(Outputs, 0);
+            F->RunFunction(std::span<const double>(In, size_t(Count)), std::span<double>(FOut));
+            for (double O : FOut)
+                if (N < kMaxValues) FValues[size_t(N++)] = O;
+        }
+        return N;
+    }
+    const double* Components() const { return FValues.data(); }
+    uint32_t ColorOf(const double* V, int32_t N) const {
         return 0xFF000000u | (FS.ToRGB(V, N) & 0xFFFFFF);
     }
 
@@ -525,71 +534,74 @@ void PaintLattice(TMeshReader& M, int32_t PerRow, TCanvasImage& Img) {
     }
 }
 
-// The colour of a function-based shading at a device pixel; false where
-// the shading does not paint it (outside its box or its domain).
-bool FunctionColor(const TVPLShading& S, const TPDFXForm& Inv, const TPDFXForm& MInv,
-                   TCanvasImage& Img, double DX, double DY, uint32_t& C) {
+// The colour components of a function-based shading at a device pixel
+// (into V, their count in N); false where the shading does not paint it
+// (outside its box or its domain).
+bool FunctionValues(const TVPLShading& S, const TPDFXForm& Inv, const TPDFXForm& MInv,
+                    TCanvasImage& Img, double DX, double DY, double* V, int32_t& N) {
     if (!Img.InBox(DX, DY)) return false;
-    double SX, SY, U, V;
+    double SX, SY, U, W;
     Map(Inv, DX, DY, SX, SY);
-    Map(MInv, SX, SY, U, V);
-    if (U < S.Domain[0] || U > S.Domain[1] || V < S.Domain[2] || V > S.Domain[3]) return false;
-    const double In[2] = {U, V};
-    C = Img.Colorizer().Color(In, 2);
-    return true;
-}
-
-// Each channel of A within one level of B.
-bool Near(uint32_t A, uint32_t B) {
-    for (int Shift = 0; Shift <= 16; Shift += 8) {
-        const int D = int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF);
-        if (D < -1 || D > 1) return false;
-    }
+    Map(MInv, SX, SY, U, W);
+    if (U < S.Domain[0] || U > S.Domain[1] || W < S.Domain[2] || W > S.Domain[3]) return false;
+    const double In[2] = {U, W};
+    N = Img.Colorizer().Values(In, 2);
+    std::copy(Img.Colorizer().Components(), Img.Colorizer().Components() + N, V);
     return true;
 }
 
 // A function-based shading: its function is evaluated at the corners of
-// cells of kFunctionCell pixels a side, and a cell whose colours run
-// evenly between them (its centre, evaluated too, within a level of the
-// mean of its corners) takes its pixels from them bilinearly; every other
-// cell, one the shading's edge crosses or where the colour bends or
-// jumps, is evaluated at each pixel. A smooth function is thus evaluated
-// about twice every kFunctionCell² pixels instead of at each one.
+// cells of kFunctionCell pixels a side, and a cell over which the
+// function runs evenly (at its centre and the middle of each side,
+// evaluated too, the colour is that of the corners' components
+// interpolated there) takes each pixel's colour from the corners'
+// components interpolated bilinearly; every other cell, one the shading's
+// edge crosses or where the function bends or jumps, is evaluated at each
+// pixel. A smooth function is thus evaluated some six times every
+// kFunctionCell² pixels instead of at each one.
 constexpr int32_t kFunctionCell = 8;
 
 void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDFXForm& MInv,
                           int32_t X0, int32_t Y0, int32_t W, int32_t H, TCanvasImage& Img) {
+    TColorizer& Colors = Img.Colorizer();
     auto Exact = [&](int32_t X, int32_t Y) {
-        uint32_t C;
-        if (FunctionColor(S, Inv, MInv, Img, X0 + X + 0.5, Y0 + Y + 0.5, C))
-            Img.Set(X0 + X, Y0 + Y, C);
+        double V[kMaxValues];
+        int32_t N = 0;
+        if (FunctionValues(S, Inv, MInv, Img, X0 + X + 0.5, Y0 + Y + 0.5, V, N))
+            Img.Set(X0 + X, Y0 + Y, Colors.ColorOf(V, N));
+    };
+    // The components at a point, or false where the shading does not paint
+    // it or its function fails there (a corner or probe may lie past the
+    // pixels drawn): such a cell goes to the exact path, which fails only
+    // where the pixels themselves do.
+    auto Sample = [&](int32_t X, int32_t Y, double* V, int32_t& N) {
+        try {
+            return FunctionValues(S, Inv, MInv, Img, X0 + X + 0.5, Y0 + Y + 0.5, V, N);
+        } catch (const std::exception&) {
+            return false;
+        }
     };
     const int32_t GW = (W + kFunctionCell - 1) / kFunctionCell + 1;
     const int32_t GH = (H + kFunctionCell - 1) / kFunctionCell + 1;
-    // A corner the shading does not paint, or whose function fails (a
-    // corner may lie past the pixels drawn), sends its cells to the exact
-    // path, which fails only where the pixels themselves do.
-    std::vector<uint32_t> Node(size_t(GW) * 2, 0);  // two rows of corners in turn
-    std::vector<uint8_t> Known(size_t(GW) * 2, 0);
-    auto Corner = [&](int32_t GX, int32_t GY, uint32_t& C) {
-        const size_t I = size_t(GY % 2) * size_t(GW) + size_t(GX);
-        C = Node[I];
-        return Known[I] == 1;
+    struct TNode {
+        bool Ok = false;
+        int32_t N = 0;
+        double V[kMaxValues];
     };
+    std::vector<TNode> Node(size_t(GW) * 2);  // two rows of corners in turn
     auto Fill = [&](int32_t GY) {
         for (int32_t GX = 0; GX < GW; ++GX) {
-            const size_t I = size_t(GY % 2) * size_t(GW) + size_t(GX);
-            uint32_t C = 0;
-            bool Ok = false;
-            try {
-                Ok = FunctionColor(S, Inv, MInv, Img, X0 + GX * kFunctionCell + 0.5,
-                                   Y0 + GY * kFunctionCell + 0.5, C);
-            } catch (const std::exception&) {
-                Ok = false;
-            }
-            Node[I] = C;
-            Known[I] = Ok ? 1 : 0;
+            TNode& T = Node[size_t(GY % 2) * size_t(GW) + size_t(GX)];
+            T.Ok = Sample(GX * kFunctionCell, GY * kFunctionCell, T.V, T.N);
         }
+    };
+    double Mix[kMaxValues], Probe[kMaxValues];
+    // Mix := the components bilinearly between the corners at (TX, TY).
+    auto Between = [&](const TNode& A, const TNode& B, const TNode& C, const TNode& D, double TX,
+                       double TY) {
+        for (int32_t K = 0; K < A.N; ++K)
+            Mix[K] = (A.V[K] * (1 - TX) + B.V[K] * TX) * (1 - TY) +
+                     (C.V[K] * (1 - TX) + D.V[K] * TX) * TY;
     };
     Fill(0);
     for (int32_t GY = 0; GY + 1 < GH; ++GY) {
@@ -597,24 +609,26 @@ void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDF
         const int32_t CY0 = GY * kFunctionCell, CY1 = std::min(H, CY0 + kFunctionCell);
         for (int32_t GX = 0; GX + 1 < GW; ++GX) {
             const int32_t CX0 = GX * kFunctionCell, CX1 = std::min(W, CX0 + kFunctionCell);
-            uint32_t A, B, C, D, M;
-            bool Even = Corner(GX, GY, A) && Corner(GX + 1, GY, B) && Corner(GX, GY + 1, C) &&
-                        Corner(GX + 1, GY + 1, D);
+            const TNode& A = Node[size_t(GY % 2) * size_t(GW) + size_t(GX)];
+            const TNode& B = Node[size_t(GY % 2) * size_t(GW) + size_t(GX + 1)];
+            const TNode& C = Node[size_t((GY + 1) % 2) * size_t(GW) + size_t(GX)];
+            const TNode& D = Node[size_t((GY + 1) % 2) * size_t(GW) + size_t(GX + 1)];
+            bool Even = A.Ok && B.Ok && C.Ok && D.Ok && A.N == B.N && A.N == C.N && A.N == D.N;
             if (Even) {
-                const int32_t MX = CX0 + kFunctionCell / 2, MY = CY0 + kFunctionCell / 2;
-                try {
-                    Even = FunctionColor(S, Inv, MInv, Img, X0 + MX + 0.5, Y0 + MY + 0.5, M);
-                } catch (const std::exception&) {
-                    Even = false;
-                }
-                if (Even) {
-                    uint32_t Mean = 0xFF000000u;
-                    for (int Shift = 0; Shift <= 16; Shift += 8) {
-                        const uint32_t Sum = ((A >> Shift) & 0xFF) + ((B >> Shift) & 0xFF) +
-                                             ((C >> Shift) & 0xFF) + ((D >> Shift) & 0xFF);
-                        Mean |= ((Sum + 2) / 4) << Shift;
-                    }
-                    Even = Near(M, Mean);
+                // The centre and the middle of each side.
+                const int32_t Half = kFunctionCell / 2;
+                const int32_t Probes[5][2] = {{Half, Half},
+                                              {Half, 0},
+                                              {Half, kFunctionCell},
+                                              {0, Half},
+                                              {kFunctionCell, Half}};
+                for (const auto& P : Probes) {
+                    int32_t N = 0;
+                    Even = Sample(CX0 + P[0], CY0 + P[1], Probe, N) && N == A.N;
+                    if (!Even) break;
+                    Between(A, B, C, D, double(P[0]) / kFunctionCell, double(P[1]) / kFunctionCell);
+                    Even = Colors.ColorOf(Probe, N) == Colors.ColorOf(Mix, N);
+                    if (!Even) break;
                 }
             }
             if (!Even) {
@@ -622,12 +636,12 @@ void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDF
                     for (int32_t X = CX0; X < CX1; ++X) Exact(X, Y);
                 continue;
             }
-            for (int32_t Y = CY0; Y < CY1; ++Y) {
-                const double TY = double(Y - CY0) / kFunctionCell;
-                const uint32_t L = Lerp(A, C, TY), R = Lerp(B, D, TY);
-                for (int32_t X = CX0; X < CX1; ++X)
-                    Img.Set(X0 + X, Y0 + Y, Lerp(L, R, double(X - CX0) / kFunctionCell));
-            }
+            for (int32_t Y = CY0; Y < CY1; ++Y)
+                for (int32_t X = CX0; X < CX1; ++X) {
+                    Between(A, B, C, D, double(X - CX0) / kFunctionCell,
+                            double(Y - CY0) / kFunctionCell);
+                    Img.Set(X0 + X, Y0 + Y, Colors.ColorOf(Mix, A.N));
+                }
         }
     }
 }
