@@ -355,6 +355,7 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             Pattern->FTilePixelHeight = TH;
             Pattern->FTileCellWidth = W;
             Pattern->FTileCellHeight = H;
+            if (!FCellParts) FCellParts = std::make_shared<TCellPartShelf>();
             Pattern->FCellPartShelf = FCellParts;
             Pattern->FCellPartKey = ++FCellPartKeys;
             // Tile pixels X … X + WW, Y … Y + WH: the cell fills the

@@ -182,7 +182,7 @@ void TPDFRenderer::ClearCachedResources() {
     FTileShapes.clear();
     FTileCachePixels = 0;
     FPatterns.clear();
-    FCellParts->Clear();
+    if (FCellParts) FCellParts->Clear();
     FColorSpaceByArray.clear();
 }
 

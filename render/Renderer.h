@@ -592,8 +592,10 @@ public:
     };
     std::unordered_map<const TPDFDictionary*, TTileShape> FTileShapes;
     // The parts of large cells drawn by the fills, kept for the fills after
-    // across all the renderer's patterns, and the last key given out.
-    std::shared_ptr<TCellPartShelf> FCellParts = std::make_shared<TCellPartShelf>();
+    // across all the renderer's patterns (made with the first such cell:
+    // code a page does not need is not run, nor mapped), and the last key
+    // given out.
+    std::shared_ptr<TCellPartShelf> FCellParts;
     uint64_t FCellPartKeys = 0;
     // Pixels of the drawn cells held, and their cap.
     size_t FTileCachePixels = 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -920,6 +921,11 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         int(std::clamp<int64_t>(BandPixels / std::max<int64_t>(1, RowWidth), 1, Area.Y1 - Area.Y0));
     TImageRef Dst;
     std::vector<uint32_t> Rows;
+    // The copy of a band's window that every pixel of it is copied into
+    // before it is read need not be cleared first (a page-wide band of an
+    // image or texture fill cleared megabytes for nothing).
+    std::unique_ptr<uint32_t[]> Uncleared;
+    uint32_t* RowsData = nullptr;
     // pixman has few fast paths onto 24-bit pixels: a sampled source (an
     // image, a texture or a gradient) is laid onto a 32-bit copy of the
     // band's pixels, which go back afterwards. The pixels come out the same.
@@ -939,7 +945,11 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     const uint32_t Colour = Premultiplied(S->Brush ? S->Brush->Color : S->Color);
     if (Widen) {
         try {
-            Rows.resize(size_t(W) * size_t(BandH));
+            // Without Spread the window is the copy's whole width.
+            if (Spread)
+                Rows.resize(size_t(W) * size_t(BandH));
+            else
+                Uncleared.reset(new uint32_t[size_t(W) * size_t(BandH)]);
         } catch (const std::bad_alloc&) {
             return gsOutOfMemory;
         }
@@ -955,6 +965,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             return gsOutOfMemory;
         }
     }
+    RowsData = Uncleared ? Uncleared.get() : Rows.data();
     for (int Y0 = Area.Y0; Y0 < Area.Y1; Y0 += BandH) {
         const int H = std::min(BandH, Area.Y1 - Y0);
         // The band's rows within the window, and the mask pixel of the
@@ -986,7 +997,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             for (int Y = 0; Y < RH; ++Y) {
                 const uint8_t* In = T.Bits + size_t(RY0 - T.OY + Y) * size_t(T.Stride) +
                                     size_t(Out.X0 - T.OX) * size_t(Bpp);
-                uint32_t* Row = Rows.data() + size_t(Y) * size_t(SW) + At;
+                uint32_t* Row = RowsData + size_t(Y) * size_t(SW) + At;
                 for (int X = 0; X < OW; ++X, In += Bpp) {
                     if (Bpp == 4) {
                         std::memcpy(&Row[X], In, 4);
@@ -998,7 +1009,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                 }
             }
             pixman_image_t* Band =
-                vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, RH, Rows.data(), SW * 4);
+                vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, RH, RowsData, SW * 4);
             if (Band) {
                 Composite(Src.P, Mask, Band, Copy, SX0, RY0, 0, 0, SW, RH, SX0 - Area.X0, MY);
                 vpixman::pixman_image_unref(Band);
@@ -1006,7 +1017,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             for (int Y = 0; Y < RH; ++Y) {
                 uint8_t* Row = T.Bits + size_t(RY0 - T.OY + Y) * size_t(T.Stride) +
                                size_t(Out.X0 - T.OX) * size_t(Bpp);
-                const uint32_t* In = Rows.data() + size_t(Y) * size_t(SW) + At;
+                const uint32_t* In = RowsData + size_t(Y) * size_t(SW) + At;
                 for (int X = 0; X < OW; ++X, Row += Bpp) {
                     if (Bpp == 4) {
                         std::memcpy(Row, &In[X], 4);
@@ -1026,15 +1037,15 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         } else {
             const int Row0 = RY0 - T.OY;
             for (int Y = 0; Y < RH; ++Y)
-                T.Read(Row0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
+                T.Read(Row0 + Y, RowsData + size_t(Y) * size_t(T.Width));
             pixman_image_t* Band = vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, T.Width, RH,
-                                                                     Rows.data(), T.Width * 4);
+                                                                     RowsData, T.Width * 4);
             if (Band) {
                 Composite(Src.P, Mask, Band, Copy, Out.X0, RY0, Out.X0 - T.OX, 0, OW, RH, MX, MY);
                 vpixman::pixman_image_unref(Band);
             }
             for (int Y = 0; Y < RH; ++Y)
-                T.Write(Row0 + Y, Rows.data() + size_t(Y) * size_t(T.Width));
+                T.Write(Row0 + Y, RowsData + size_t(Y) * size_t(T.Width));
         }
         vpixman::pixman_image_unref(Mask);
         vcairo::cairo_surface_destroy(Surface);
