@@ -38,5 +38,7 @@ std::vector<TUnseenPage> FontHeaderPages();
 std::vector<TUnseenPage> RegionAndFieldPages();
 // Text spacing and order (UnseenTextOrder.cpp).
 std::vector<TUnseenPage> TextOrderPages();
+// Files whose update lost its table, deep page trees (UnseenCutFiles.cpp).
+std::vector<TUnseenPage> CutFilePages();
 
 }  // namespace vpltest::unseen
