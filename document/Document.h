@@ -754,6 +754,9 @@ public:
     std::vector<std::string> HTMLEquivalentTags;
     int64_t FLastDataPos = 0;
     int64_t FXRefPos = -1;
+    // Where the bytes after the end mark of the cross-reference data read
+    // begin in the source; -1 when none was read.
+    int64_t FXRefEnd = -1;
     std::vector<int64_t> XRefPosList;
     std::vector<std::unique_ptr<TPDFObjectStream>> FObjectStreams;
     std::vector<std::string> FNoEmbedFontList;
@@ -863,6 +866,22 @@ private:
     bool CheckHeader();
     bool ReadCrossReference();
     void Repair();
+    // A table that read but ends before the file does: when objects written
+    // after the end mark it was found from redefine objects it lists, or the
+    // page tree names objects it lacks or holds fewer pages than its /Count,
+    // the objects a scan finds join the table (those written later replace
+    // the table's) and saving writes the file anew. True when they joined.
+    bool JoinObjectsPastTable();
+    // Whether the catalog's page tree, walked through the table's objects
+    // alone, names an object the table lacks or holds fewer pages than the
+    // root's /Count.
+    bool PageTreeLeavesTable();
+    // Rows for the objects of the object streams among the plain rows Rows
+    // of XRefTable (objects the scan found): a number without a row gets
+    // one, and a number with one the stream's row where Replace holds.
+    void IndexScannedObjectStreams(const std::vector<size_t>& Rows,
+                                   std::unordered_map<int32_t, size_t>& RowOf,
+                                   const std::function<bool(int32_t Num)>& Replace);
     // A file without a trailer keyword: its last cross-reference stream's
     // dictionary becomes the trailer.
     void AdoptXRefStreamTrailer();

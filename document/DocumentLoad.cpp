@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/Parser.h"
 #include "core/FileHelpers.h"
@@ -173,6 +175,11 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
         return lrWrongPassword;
     }
     FNoPagesDict = false;
+    if (!FRepaired && JoinObjectsPastTable() && !openSecurity()) {
+        // The objects that joined are read under the encryption anew.
+        FNoPagesDict = true;
+        return lrWrongPassword;
+    }
     TPDFDictionary* pages = FindPageTreeRoot();
     if (!pages && !FRepaired) {
         // The table read but leads to no page tree (entries pointing nowhere):
@@ -425,12 +432,16 @@ bool TPDFDocument::ReadCrossReference() {
     XRefRevisionFrees.clear();
     FTrailer = nullptr;
     FXRefPos = -1;
+    FXRefEnd = -1;
     XRefTable.clear();
     XRefTableIndex = 0;
 
     const int64_t start = reader.FindXRefPos();
     bool ok = reader.ReadXRef(start);
-    if (ok) FXRefPos = start;
+    if (ok) {
+        FXRefPos = start;
+        FXRefEnd = reader.EndMarkEnd();
+    }
     // Rows out of step with the table (a comment or garbage among them)
     // give later objects the wrong offsets or none at all: saving would
     // then lose them. The scan finds every object where it stands.
@@ -503,8 +514,170 @@ void TPDFDocument::Repair() {
     // Objects inside the object streams the scan found are indexed too, for
     // numbers that no plain object carries.
     const size_t plainRows = XRefTable.size();
-    for (size_t r = 0; r < plainRows; ++r) {
+    std::vector<size_t> scanned(plainRows);
+    for (size_t r = 0; r < plainRows; ++r) scanned[r] = r;
+    IndexScannedObjectStreams(scanned, rowOf, [](int32_t) { return false; });
+    if (XRefTable.size() != plainRows) {
+        XRefTableIndex = static_cast<int32_t>(XRefTable.size());
+        BuildIndObjList();
+    }
+}
+
+bool TPDFDocument::PageTreeLeavesTable() {
+    auto listed = [&](TPDFIndRef* R) { return FindObj(R->ObjNum, R->GenNum) != nullptr; };
+    auto dictOf = [&](TPDFIndRef* R) -> TPDFDictionary* {
+        TPDFIndObj* io = FindObj(R->ObjNum, R->GenNum);
+        return io ? ObjAs<TPDFDictionary>(io->GetObj()) : nullptr;
+    };
+    TPDFObject* root = FTrailer->FindValueByKeyName("Root", false);
+    TPDFDictionary* catalog = ObjAs<TPDFDictionary>(root);
+    if (auto* r = ObjAs<TPDFIndRef>(root)) {
+        if (!listed(r)) return true;
+        catalog = dictOf(r);
+    }
+    if (!catalog) return false;  // no catalog at all: the load's own repair decides
+    TPDFObject* top = catalog->FindValueByKeyName("Pages", false);
+    auto* topRef = ObjAs<TPDFIndRef>(top);
+    if (topRef && !listed(topRef)) return true;
+    TPDFDictionary* pages = topRef ? dictOf(topRef) : ObjAs<TPDFDictionary>(top);
+    if (!pages) return false;
+    auto* stated = ObjAs<TPDFNumeric>(pages->FindValueByKeyName("Count", false));
+    // Depth first over the nodes, each entered once; the kids looked at are
+    // capped, as a hostile tree may list millions.
+    constexpr int64_t kMaxKids = int64_t{1} << 22;
+    int64_t kidsSeen = 0, leaves = 0;
+    std::unordered_set<const TPDFDictionary*> entered{pages};
+    std::vector<TPDFDictionary*> stack{pages};
+    while (!stack.empty()) {
+        TPDFDictionary* node = stack.back();
+        stack.pop_back();
+        TPDFObject* kidsValue = node->FindValueByKeyName("Kids", false);
+        if (auto* r = ObjAs<TPDFIndRef>(kidsValue)) {
+            if (!listed(r)) return true;
+            kidsValue = FindObj(r->ObjNum, r->GenNum)->GetObj();
+        }
+        auto* kids = ObjAs<TPDFArray>(kidsValue);
+        if (!kids) continue;
+        for (int32_t i = 0; i < kids->Count(); ++i) {
+            if (++kidsSeen > kMaxKids) return false;
+            TPDFObject* item = kids->GetItem(i);
+            TPDFDictionary* kid = ObjAs<TPDFDictionary>(item);
+            if (auto* r = ObjAs<TPDFIndRef>(item)) {
+                if (!listed(r)) return true;
+                kid = dictOf(r);
+            }
+            if (!kid) continue;
+            if (kid->FindIndexByKeyName("Kids") >= 0 || PageNodeKind(kid) == "Pages") {
+                if (entered.insert(kid).second) stack.push_back(kid);
+            } else {
+                ++leaves;
+            }
+        }
+    }
+    return stated && stated->AsDouble() > static_cast<double>(leaves);
+}
+
+bool TPDFDocument::JoinObjectsPastTable() {
+    if (FXRefEnd <= 0 || FXRefEnd >= static_cast<int64_t>(FSource.size())) return false;
+    const int64_t tailFrom = FXRefEnd;
+    // A look at the bytes past the end mark first: in a whole file there are
+    // none, or no object header among them.
+    const std::string_view tail = FSource.substr(static_cast<size_t>(tailFrom));
+    if (TVPLRawAnalyser::HighestObjNum(tail, [](int32_t Num) { return Num >= 1; }) < 1)
+        return false;
+    TVPLRawAnalyser analyser;
+    analyser.LoadFromStream(FSource);
+    std::unordered_map<int32_t, size_t> rowOf;
+    for (size_t r = 0; r < XRefTable.size(); ++r) rowOf.emplace(XRefTable[r].ObjNum, r);
+    // The last header of each number, by header index.
+    std::unordered_map<int32_t, int> lastHeader;
+    for (int i = 0; i < analyser.ObjectCount(); ++i) {
+        const int32_t num = analyser.GetObjNum(i);
+        if (num >= 1 && num < kMaxXRefRows) lastHeader[num] = i;
+    }
+    // Numbers the table lacks (and did not free before its end): their last
+    // header.
+    std::unordered_set<int32_t> joined;
+    for (const auto& [num, i] : lastHeader)
+        if (!rowOf.count(num) && (analyser.GetLocation(i) >= tailFrom ||
+                                  (!XRefFreed.count(num) && !XRefDeleted.count(num))))
+            joined.insert(num);
+    // Objects written after the table that it lists too are newer versions
+    // (an update whose own table was lost). One is taken when every object
+    // it names is there to be had: an update cut short names objects it
+    // never got to write, and its object then stays the table's.
+    auto known = [&](int32_t Num) { return rowOf.count(Num) > 0 || joined.count(Num) > 0; };
+    std::vector<int32_t> newer;
+    for (const auto& [num, i] : lastHeader) {
+        const int64_t at = analyser.GetLocation(i);
+        const auto it = rowOf.find(num);
+        if (at < tailFrom || it == rowOf.end()) continue;
+        const TPDFXRefEntry& row = XRefTable[it->second];
+        if (!row.Compact && row.ObjPos == at) continue;
+        const int64_t end = i + 1 < analyser.ObjectCount() ? analyser.GetLocation(i + 1)
+                                                           : static_cast<int64_t>(FSource.size());
+        bool whole = true;
+        TVPLRawAnalyser::ScanReferences(
+            TPDFMemorySource(bytescan::Slice(FSource, at, end - at)),
+            [&](int32_t Named) { whole = whole && known(Named); });
+        if (whole) newer.push_back(num);
+    }
+    if (newer.empty() && !PageTreeLeavesTable()) return false;
+
+    // The rows: the table's, with the newer versions and the numbers it
+    // lacked.
+    std::vector<size_t> scanned;  // rows the scan gave, for their object streams
+    std::unordered_set<int32_t> fromScan;
+    auto rowFor = [&](int32_t Num) {
+        const int i = lastHeader.at(Num);
+        return TPDFXRefEntry{Num, analyser.GetGenNum(i), analyser.GetLocation(i), true, 0, 0, false};
+    };
+    for (const int32_t num : newer) {
+        const size_t r = rowOf.at(num);
+        XRefTable[r] = rowFor(num);
+        scanned.push_back(r);
+        fromScan.insert(num);
+    }
+    for (const int32_t num : joined) {
+        rowOf.emplace(num, XRefTable.size());
+        scanned.push_back(XRefTable.size());
+        XRefTable.push_back(rowFor(num));
+        fromScan.insert(num);
+    }
+    const size_t added = joined.size();
+    for (const int32_t num : fromScan) {
+        XRefFreed.erase(num);
+        XRefDeleted.erase(num);
+        XRefObjLoaded.insert(num);
+    }
+    XRefTableIndex = static_cast<int32_t>(XRefTable.size());
+    BuildIndObjList();
+    // The members of object streams written after the table join for the
+    // numbers still without a row (whether a member names only objects there
+    // to be had is not looked into: the table's version stays).
+    IndexScannedObjectStreams(scanned, rowOf, [](int32_t) { return false; });
+    XRefTableIndex = static_cast<int32_t>(XRefTable.size());
+    BuildIndObjList();
+    SetRawIndex(analyser);
+    // A trailer written after the table names the newer catalog.
+    const std::string later = TVPLRawAnalyser::LastTrailer(TPDFMemorySource(tail));
+    if (auto* d = later.empty() ? nullptr : ObjAs<TPDFDictionary>(FStructure->Decode(later)))
+        for (const char* key : {"Root", "Info"})
+            if (auto* ref = ObjAs<TPDFIndRef>(d->FindValueByKeyName(key, false)))
+                if (FindObj(ref->ObjNum, ref->GenNum))
+                    FTrailer->Add(key, FStructure->NewIndirectRef(ref->ObjNum, ref->GenNum));
+    NoteRepair("objects written after the last end of file mark joined the cross-reference "
+               "table: " + std::to_string(added) + " added, " + std::to_string(newer.size()) +
+               " newer versions");
+    return true;
+}
+
+void TPDFDocument::IndexScannedObjectStreams(const std::vector<size_t>& Rows,
+                                             std::unordered_map<int32_t, size_t>& RowOf,
+                                             const std::function<bool(int32_t Num)>& Replace) {
+    for (const size_t r : Rows) {
         const TPDFXRefEntry row = XRefTable[r];
+        if (row.Compact) continue;
         TPDFIndObj* io = FindObj(row.ObjNum, row.GenNum);
         if (!io || io->FPosition != row.ObjPos) continue;
         const std::string_view span = bytescan::Slice(FSource, io->FPosition, io->FSpan);
@@ -525,14 +698,15 @@ void TPDFDocument::Repair() {
             const double num = idx[2 * static_cast<size_t>(k)];
             if (std::isnan(num)) continue;
             const int32_t objNum = TPDFNumeric::AsInteger(num);
-            if (rowOf.count(objNum)) continue;
-            rowOf.emplace(objNum, XRefTable.size());
-            XRefTable.push_back({objNum, 0, 0, true, row.ObjNum, k, true});
+            const TPDFXRefEntry member{objNum, 0, 0, true, row.ObjNum, k, true};
+            const auto it = RowOf.find(objNum);
+            if (it == RowOf.end()) {
+                RowOf.emplace(objNum, XRefTable.size());
+                XRefTable.push_back(member);
+            } else if (Replace(objNum)) {
+                XRefTable[it->second] = member;
+            }
         }
-    }
-    if (XRefTable.size() != plainRows) {
-        XRefTableIndex = static_cast<int32_t>(XRefTable.size());
-        BuildIndObjList();
     }
 }
 

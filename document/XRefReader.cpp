@@ -120,16 +120,21 @@ int64_t TPDFXRefReader::FindBackward(int64_t End, std::string_view Needle) {
 
 int64_t TPDFXRefReader::FindXRefPos() {
     FBlocks.clear();
+    FEndMarkEnd = -1;
     const int64_t size = DataSize() - (FOffset > 0 ? FOffset : 0);
     if (size <= 0) return 0;
     int64_t endMark = -1;
+    int64_t markLen = 0;  // the end mark's bytes that stand there
 
     // A cut end marker ("%%E" not followed by "OF"): the byte before it.
     const std::string_view tail = ReadBlock(10, size - 10 < 0 ? 0 : size - 10);
     const size_t e = LastIn(tail, "%%E");
     if (e != npos && tail.substr(e, 5) != "%%EOF") {
         const int64_t p = FindBackward(size, "%%E");
-        if (p >= 0) endMark = p - 1;
+        if (p >= 0) {
+            endMark = p - 1;
+            markLen = size - endMark;  // the cut marker ends the data
+        }
     }
     if (endMark < 0) {
         int64_t start = size - 1024 < 0 ? 0 : size - 1024;
@@ -139,6 +144,7 @@ int64_t TPDFXRefReader::FindXRefPos() {
             const size_t f = LastIn(w, "%%EOF");
             if (f != npos) {
                 endMark = start + static_cast<int64_t>(f);
+                markLen = 5;
                 break;
             }
             if (start <= 0) return 0;
@@ -146,6 +152,7 @@ int64_t TPDFXRefReader::FindXRefPos() {
         }
     }
     if (endMark < 0) return 0;
+    FEndMarkEnd = std::min(endMark + markLen, size);
 
     // "startxref" backwards from the end mark.
     int64_t start = endMark - 1024 < 0 ? 0 : endMark - 1024;

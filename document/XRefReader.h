@@ -52,6 +52,11 @@ public:
 
     // The value written after the last "startxref"; 0 when none is found.
     int64_t FindXRefPos();
+    // Where the bytes after the end mark FindXRefPos went back from begin
+    // (relative to Offset); -1 before a search or when it found none. Bytes
+    // there belong to no revision the chain describes: a file whose own end
+    // was lost keeps its later objects there.
+    int64_t EndMarkEnd() const { return FEndMarkEnd; }
     // Reads the section at or near Start and every older one; True when the
     // whole chain was read.
     bool ReadXRef(int64_t Start);
@@ -99,6 +104,7 @@ private:
     bool FHybrid = false;
     bool FDamagedRows = false;
     int64_t FLastStartPos = -1;
+    int64_t FEndMarkEnd = -1;
     int64_t FOffset = 0;
 };
 

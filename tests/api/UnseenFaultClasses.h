@@ -51,5 +51,7 @@ std::vector<TUnseenPage> SaveAndFieldPages();
 std::string FieldsSharingOneAppearancePdf(bool NeedAppearances);
 std::string ObjectsInAStreamOfAnotherTypePdf(const std::string& HolderKeys);
 std::string AttachmentsAloneEncryptedPdf();
+// Files whose update lost its table, deep page trees (UnseenCutFiles.cpp).
+std::vector<TUnseenPage> CutFilePages();
 
 }  // namespace vpltest::unseen

@@ -59,7 +59,7 @@ TEST(oracle, unseen_fault_classes) {
     std::vector<TUnseenPage> Pages;
     for (auto* Make : {vpltest::unseen::CidProgramPages, vpltest::unseen::FontHeaderPages,
                        vpltest::unseen::RegionAndFieldPages, vpltest::unseen::TextOrderPages,
-                       vpltest::unseen::SaveAndFieldPages}) {
+                       vpltest::unseen::SaveAndFieldPages, vpltest::unseen::CutFilePages}) {
         auto More = Make();
         for (auto& P : More)
             Pages.push_back(std::move(P));
