@@ -33,7 +33,7 @@ constexpr double kOurSeconds = 120;
 
 // Cuts whose result differs from a peer's because ours is the better one:
 // the line exactly as the test words it, and why. None so far.
-const std::map<std::string, std::string> kKnown = {};
+const std::map<std::string, std::string> kKnownCuts = {};
 
 struct TCut {
     fs::path Source;  // the corpus file
@@ -143,8 +143,8 @@ TEST(corpus, cut_files) {
                        std::to_string(C.Theirs.size()) + " words";
         }
         if (Line.empty()) continue;
-        const auto K = kKnown.find(Line);
-        if (K != kKnown.end())
+        const auto K = kKnownCuts.find(Line);
+        if (K != kKnownCuts.end())
             Listed.push_back(Line + " [" + K->second + "]");
         else
             Failures.push_back(Line);

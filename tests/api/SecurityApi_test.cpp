@@ -424,7 +424,9 @@ TEST(SecurityApi, AttachmentsAloneEncryptedOpenOnlyWithThePassword) {
         TVelmoPDF B;
         EXPECT_EQ(B.LoadFromFile(Wide(File), C.Password), C.FromFile);
         EXPECT_EQ(B.LastErrorCode(), C.FromFileCode);
-        if (C.FromFile == 1) EXPECT_EQ(B.PageCount(), 1);
+        if (C.FromFile == 1) {
+            EXPECT_EQ(B.PageCount(), 1);
+        }
         TVelmoPDF D;
         const int32_t H = D.DAOpenFile(Wide(File), C.Password);
         EXPECT_EQ(H != 0, C.Direct == 1);
