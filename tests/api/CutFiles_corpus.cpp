@@ -32,8 +32,22 @@ constexpr double kPeerSeconds = 60;
 constexpr double kOurSeconds = 120;
 
 // Cuts whose result differs from a peer's because ours is the better one:
-// the line exactly as the test words it, and why. None so far.
-const std::map<std::string, std::string> kKnownCuts = {};
+// the line exactly as the test words it, and why.
+const std::map<std::string, std::string> kKnownCuts = [] {
+    // Each file is a document whose incremental update rewrites every
+    // page's text from "Document 1" to "Document 2". A cut past the update's
+    // objects but before its table still holds the update: we read its text,
+    // as the whole file and mutool do; pdftotext reads the first revision.
+    const char* Why =
+        "the cut holds the update's objects; ours reads its text like the uncut file, "
+        "pdftotext the revision before it";
+    std::map<std::string, std::string> M;
+    for (const char* F : {"pdfjs/doc_2_3_pages.pdf", "pdfjs/doc_3_3_pages.pdf"}) {
+        M[std::string(F) + " cut at 70%: 7 of pdftotext's 9 words"] = Why;
+        M[std::string(F) + " cut at 90%: 6 of pdftotext's 9 words"] = Why;
+    }
+    return M;
+}();
 
 struct TCut {
     fs::path Source;  // the corpus file
