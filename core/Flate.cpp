@@ -221,6 +221,40 @@ std::uint8_t PaethPredictor(std::uint8_t left, std::uint8_t above, std::uint8_t 
 
 namespace {
 
+// Undoes one row's PNG filter in place; `up` is the row above, null for
+// the first row.
+void UndoPngRow(unsigned tag, unsigned char* cur, const unsigned char* up, std::size_t rowBytes,
+                std::size_t bpp) {
+    switch (tag) {
+        case 1:
+            for (std::size_t i = bpp; i < rowBytes; ++i)
+                cur[i] = static_cast<unsigned char>(cur[i] + cur[i - bpp]);
+            break;
+        case 2:
+            if (up)
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    cur[i] = static_cast<unsigned char>(cur[i] + up[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                unsigned left = i >= bpp ? cur[i - bpp] : 0;
+                unsigned above = up ? up[i] : 0;
+                cur[i] = static_cast<unsigned char>(cur[i] + ((left + above) >> 1));
+            }
+            break;
+        case 4:
+            for (std::size_t i = 0; i < rowBytes; ++i) {
+                std::uint8_t left = i >= bpp ? cur[i - bpp] : 0;
+                std::uint8_t above = up ? up[i] : 0;
+                std::uint8_t ul = (up && i >= bpp) ? up[i - bpp] : 0;
+                cur[i] = static_cast<unsigned char>(cur[i] + PaethPredictor(left, above, ul));
+            }
+            break;
+        default:
+            break;  // 0 and unknown tags: the row as stored
+    }
+}
+
 // One row of TIFF predictor 2: each sample adds the decoded sample of the
 // same component one pixel to the left, modulo 2^bpc. Only the first
 // dataBytes of the row came from the stream; the rest is zero padding.
@@ -332,35 +366,7 @@ bool UndoPredictor(std::string_view data, int predictor, int colors, int bitsPer
             unsigned char* cur = dst + r * rowBytes;
             std::memcpy(cur, src + start + 1, avail);  // the rest stays zero
             const unsigned char* up = r > 0 ? cur - rowBytes : nullptr;
-            switch (tag) {
-                case 1:
-                    for (std::size_t i = bpp; i < rowBytes; ++i)
-                        cur[i] = static_cast<unsigned char>(cur[i] + cur[i - bpp]);
-                    break;
-                case 2:
-                    if (up)
-                        for (std::size_t i = 0; i < rowBytes; ++i)
-                            cur[i] = static_cast<unsigned char>(cur[i] + up[i]);
-                    break;
-                case 3:
-                    for (std::size_t i = 0; i < rowBytes; ++i) {
-                        unsigned left = i >= bpp ? cur[i - bpp] : 0;
-                        unsigned above = up ? up[i] : 0;
-                        cur[i] = static_cast<unsigned char>(cur[i] + ((left + above) >> 1));
-                    }
-                    break;
-                case 4:
-                    for (std::size_t i = 0; i < rowBytes; ++i) {
-                        std::uint8_t left = i >= bpp ? cur[i - bpp] : 0;
-                        std::uint8_t above = up ? up[i] : 0;
-                        std::uint8_t ul = (up && i >= bpp) ? up[i - bpp] : 0;
-                        cur[i] =
-                            static_cast<unsigned char>(cur[i] + PaethPredictor(left, above, ul));
-                    }
-                    break;
-                default:
-                    break;  // 0 and unknown tags: the row as stored
-            }
+            UndoPngRow(tag, cur, up, rowBytes, bpp);
         }
         return true;
     }
@@ -459,35 +465,7 @@ struct TFlateReader::TState {
             std::memcpy(row.data(), in.data() + 1, got - 1);  // the rest stays zero
             unsigned char* cur = row.data();
             const unsigned char* up = havePrev ? prev.data() : nullptr;
-            switch (in[0]) {
-                case 1:
-                    for (std::size_t i = bpp; i < rowBytes; ++i)
-                        cur[i] = static_cast<unsigned char>(cur[i] + cur[i - bpp]);
-                    break;
-                case 2:
-                    if (up)
-                        for (std::size_t i = 0; i < rowBytes; ++i)
-                            cur[i] = static_cast<unsigned char>(cur[i] + up[i]);
-                    break;
-                case 3:
-                    for (std::size_t i = 0; i < rowBytes; ++i) {
-                        unsigned left = i >= bpp ? cur[i - bpp] : 0;
-                        unsigned above = up ? up[i] : 0;
-                        cur[i] = static_cast<unsigned char>(cur[i] + ((left + above) >> 1));
-                    }
-                    break;
-                case 4:
-                    for (std::size_t i = 0; i < rowBytes; ++i) {
-                        std::uint8_t left = i >= bpp ? cur[i - bpp] : 0;
-                        std::uint8_t above = up ? up[i] : 0;
-                        std::uint8_t ul = (up && i >= bpp) ? up[i - bpp] : 0;
-                        cur[i] =
-                            static_cast<unsigned char>(cur[i] + PaethPredictor(left, above, ul));
-                    }
-                    break;
-                default:
-                    break;  // 0 and unknown tags: the row as stored
-            }
+            UndoPngRow(in[0], cur, up, rowBytes, bpp);
             havePrev = true;
             filled = rowBytes;
             return true;

@@ -100,29 +100,11 @@ std::string KeyedImagesPdf(int Pages) {
     return vpltest::PdfFromObjects(Objects);
 }
 
-// Sets VPL_PAGE_THREADS for one scope and puts back what was there.
-class TPageThreads {
-public:
-    explicit TPageThreads(const std::string& N) {
-        if (const char* V = ::getenv("VPL_PAGE_THREADS")) FOld = V;
-        ::setenv("VPL_PAGE_THREADS", N.c_str(), 1);
-    }
-    ~TPageThreads() {
-        if (FOld)
-            ::setenv("VPL_PAGE_THREADS", FOld->c_str(), 1);
-        else
-            ::unsetenv("VPL_PAGE_THREADS");
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
-
 TEST(JobMemory, AJobKeepsNothingAndGivesItsMemoryBack) {
     vpltest::TempDir Tmp;
     const fs::path Pdf = Tmp / "keyed.pdf";
     vpltest::WriteFile(Pdf, KeyedImagesPdf(12));
-    const TPageThreads Threads("4");
+    const vpltest::ScopedEnv Threads("VPL_PAGE_THREADS", std::string("4"));
     SetWindowHost(std::make_shared<TNullHost>());
     TForm_main F(nullptr);
     F.Show();

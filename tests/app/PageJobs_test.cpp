@@ -29,24 +29,6 @@ namespace fs = std::filesystem;
 namespace velmo::app::pagejobs {
 namespace {
 
-// Sets VPL_PAGE_THREADS for one scope and puts back what was there.
-class TPageThreads {
-public:
-    explicit TPageThreads(const std::string& N) {
-        if (const char* V = ::getenv("VPL_PAGE_THREADS")) FOld = V;
-        ::setenv("VPL_PAGE_THREADS", N.c_str(), 1);
-    }
-    ~TPageThreads() {
-        if (FOld)
-            ::setenv("VPL_PAGE_THREADS", FOld->c_str(), 1);
-        else
-            ::unsetenv("VPL_PAGE_THREADS");
-    }
-
-private:
-    std::optional<std::string> FOld;
-};
-
 std::string Stream(const std::string& Ops) {
     return "<< /Length " + std::to_string(Ops.size()) + " >>\nstream\n" + Ops + "\nendstream";
 }
@@ -169,7 +151,7 @@ TEST(PageJobs, AnyNumberOfThreadsWritesTheFilesOfOne) {
         std::map<std::string, std::string> One;
         for (const char* Threads : {"1", "2", "3", "4"}) {
             SCOPED_TRACE(Threads);
-            const TPageThreads Set(Threads);
+            const vpltest::ScopedEnv Set("VPL_PAGE_THREADS", Threads);
             const fs::path Out = Tmp / (std::string(Fmt.Ext + 1) + "-" + Threads);
             const TJob Job = Convert(Pdf, Out, Fmt.Item);
             ASSERT_EQ(Job.Result, u"进度：转换完成！") << WideToUTF8(Job.Result);
