@@ -17,11 +17,23 @@ builds). Order: the work the most processes do first (opening a file, which
 every road does, then saving, text, drawing, images), and inside each, the
 functions most runs entered first, so a run maps the front of its block.
 
-A function renamed or added since the list was made is simply linked where
-it would be without the list; make the list again when the code has moved
-much (the startup and direct-access benchmarks show it in their memory).
+A function added since the list was made is simply linked where it would be
+without the list, and one renamed or removed leaves a name that matches
+nothing: the list then quietly loses what it saves (a direct-access count
+keeps 0.6 MB of the engine's code resident with it, 2.3 MB without). So
+--check BUILD fails when a name of the list is no longer a function of the
+engine built in BUILD; the test build.hot_list_current runs it. In a build
+with a section per function (Release) every name is checked as a section;
+in one with debug information (the sanitized test build) a name is checked
+among the names the objects define or describe, except those that such a
+build cannot show the same way (lambdas and other local entities,
+functions of anonymous namespaces, the standard library's templates, and
+the compiler's own start-up sections). Make the list again when it fails,
+or when the code has moved much (the startup and direct-access benchmarks
+show it in their memory).
 
     tools/hot-code.py [--build build/bench] [--files N] [--jobs N] [corpus folder]
+    tools/hot-code.py --check BUILD [--list FILE]
 """
 
 import argparse
@@ -109,10 +121,6 @@ def sections_of(build):
         for name in names:
             if name.endswith(".a") and name.startswith("libvpl_"):
                 archives.append(os.path.join(folder, name))
-    for folder, _, names in os.walk(os.path.join(build, "bench", "CMakeFiles")):
-        for name in names:
-            if name.endswith(".o"):
-                archives.append(os.path.join(folder, name))
     for path in archives:
         text = subprocess.run(["objdump", "-t", path], capture_output=True, text=True).stdout
         for line in text.splitlines():
@@ -129,7 +137,91 @@ def sections_of(build):
     return where
 
 
+def engine_archives(build):
+    found = []
+    for folder, _, names in os.walk(build):
+        # The tests' own support libraries are no part of the engine.
+        if os.path.basename(folder) == "tests" or "/tests/" in folder + "/":
+            continue
+        found += [os.path.join(folder, n) for n in names
+                  if n.startswith("libvpl_") and n.endswith(".a")]
+    return sorted(found)
+
+
+LIST_ENTRY = re.compile(r"^\.text\.(?:(unlikely|startup|exit|hot)\.)?(.+)$")
+# Suffixes of the copies the optimizer makes of a function.
+CLONE = re.compile(r"(\.(constprop|isra|part|cold|lto_priv|localalias)(\.\d+)?)+$")
+# The variants of one constructor or destructor (complete, base, deleting,
+# the debug information's unified one) are one source function.
+VARIANT = re.compile(r"([CD])[0-4](?=E)")
+MANGLED = re.compile(rb"_Z[A-Za-z0-9_.$]+")
+
+
+def source_function(name):
+    return VARIANT.sub(r"\1x", CLONE.sub("", name))
+
+
+def checkable(prefix, name):
+    """Whether a build with debug information shows the function whatever it
+    inlined: not a local entity, not in an anonymous namespace, not one of
+    the standard library's templates, not a start-up section of the
+    compiler's own."""
+    if prefix in ("startup", "exit") or not name.startswith("_Z"):
+        return False
+    if name.startswith("_ZZ") or "_GLOBAL__N_" in name:
+        return False
+    return not re.match(r"_ZN?K?St|_ZSt|_ZNKSt", name)
+
+
+def check(build, listing):
+    with open(listing) as f:
+        entries = [line.strip() for line in f if line.startswith(".text.")]
+    archives = engine_archives(build)
+    if not archives:
+        sys.exit(f"no engine libraries in {build}")
+    sections, names, debug = set(), set(), False
+    for path in archives:
+        text = subprocess.run(["objdump", "-h", "-w", path], capture_output=True,
+                              text=True).stdout
+        for line in text.splitlines():
+            parts = line.split()
+            if len(parts) > 1 and parts[0].isdigit():
+                sections.add(parts[1])
+                debug = debug or parts[1] == ".debug_info"
+        with open(path, "rb") as f:
+            names.update(source_function(m.decode()) for m in MANGLED.findall(f.read()))
+    # Inline functions have sections of their own in any build; whether
+    # every function has is a compiler option of the build.
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        per_function = "-ffunction-sections" in f.read()
+    if per_function:
+        stale = [e for e in entries if e not in sections]
+        how = "sections of the engine's objects"
+    elif debug:
+        stale = []
+        for e in entries:
+            m = LIST_ENTRY.match(e)
+            if m and checkable(m.group(1), m.group(2)) and source_function(m.group(2)) not in names:
+                stale.append(e)
+        how = "functions the engine's objects define or describe"
+    else:
+        sys.exit(f"{build} has neither a section per function nor debug information")
+    for e in stale:
+        print(f"stale: {e}")
+    print(f"{len(stale)} of {len(entries)} names in {listing} are not {how} in {build}")
+    if stale:
+        print("make the list again: tools/hot-code.py (see its head)")
+        sys.exit(1)
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--check":
+        c = argparse.ArgumentParser(description="checks the list against a build")
+        c.add_argument("--check", required=True, metavar="BUILD")
+        c.add_argument("--list", default=os.path.join(ROOT, "cmake", "hot-sections.txt"))
+        a = c.parse_args()
+        check(a.check, a.list)
+        return
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("corpus", nargs="?", default=os.environ.get(
         "CORPUS_DIR", os.path.join(ROOT, "..", "shared", "corpus")))

@@ -4,14 +4,10 @@
 // start), though most programs draw and read files that are not encrypted,
 // and save without signing.
 //
-// The OpenSSL headers still give the types and the functions' declarations:
-// the table's entries are typed by them, so a call through one is checked
-// as a direct call would be. Callers write vcrypto::EVP_DigestUpdate(...)
-// where they would write EVP_DigestUpdate(...), and avoid the headers' macros
-// and inline helpers that call the library by its own names (the stack
-// helpers, OPENSSL_free, PKCS7_type_is_data, ASN1_ITEM_rptr). Nothing here
-// defines a symbol of the library's own name, so a program may link
-// libcrypto itself beside the engine; it then shares the one library.
+// Callers write vcrypto::EVP_DigestUpdate(...) where they would write
+// EVP_DigestUpdate(...) (platform/modules/LibraryTable.h), and avoid the
+// headers' macros and inline helpers that call the library by its own names
+// (the stack helpers, OPENSSL_free, PKCS7_type_is_data, ASN1_ITEM_rptr).
 //
 // Without the library every entry does nothing and answers as for a failed
 // call: null pointers and zeros, which OpenSSL's callers read as failure.
@@ -28,10 +24,7 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
-#include <string>
-#include <type_traits>
-
-#include "platform/modules/Modules.h"
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -129,31 +122,12 @@ namespace velmo {
     X(i2d_PKCS7)                         \
     X(i2d_X509)
 
-struct TCryptoApi {
-#define VPL_CRYPTO_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_CRYPTO_FUNCTIONS(VPL_CRYPTO_ENTRY)
-#undef VPL_CRYPTO_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process, since the table points into it. Otherwise false, with Api
-// all null and the module released: a table is whole or empty.
-bool LoadCryptoApi(const std::u16string& Module, TCryptoApi& Api);
-
-// The process's table, from libcrypto.so.3, loaded by the first call (from
-// any thread). Null when the library or one of its functions is missing.
-const TCryptoApi* CryptoApi();
+// TCryptoApi, CryptoApi() (null without the library) and vcrypto::Name for each entry
+// (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_CRYPTO_FUNCTIONS, TCryptoApi, CryptoApi, vcrypto, kCryptoLibrary,
+                  TMissingAsZero)
 
 namespace vcrypto {
-
-// vcrypto::Name: a function of the library's signature that calls through
-// the table.
-#define VPL_CRYPTO_CALL(Name) \
-    inline constexpr auto Name =  \
-        &TModuleCall<&CryptoApi, &TCryptoApi::Name, decltype(&::Name)>::Call;
-VPL_CRYPTO_FUNCTIONS(VPL_CRYPTO_CALL)
-#undef VPL_CRYPTO_CALL
 
 // The stack helpers of the headers, through the table: the number of items
 // of a stack, its item at Index typed as the stack's items, and freeing a

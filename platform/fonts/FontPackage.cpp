@@ -1,8 +1,5 @@
 #include "platform/fonts/FontPackage.h"
 
-#include <hb-subset.h>
-#include <hb.h>
-
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,62 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fonts/HarfBuzzSubsetLibrary.h"
 #include "platform/fonts/SfntData.h"
-#include "platform/modules/Modules.h"
 
 namespace velmo::platform {
 
 namespace {
-
-// The subsetter is opened the first time a font is prepared or subset, not
-// when the program starts: it brings HarfBuzz, GLib and more with it, and
-// most programs never subset a font. Every call goes through this table; the
-// library's own declarations give the types, so a signature cannot drift
-// from it. The face, blob and set functions live in libharfbuzz, which the
-// subsetter depends on: they are found through its handle.
-#define VPL_HARFBUZZ_SUBSET_FUNCTIONS(X) \
-    X(hb_blob_create_or_fail)            \
-    X(hb_blob_get_data)                  \
-    X(hb_blob_destroy)                   \
-    X(hb_face_create)                    \
-    X(hb_face_reference_blob)            \
-    X(hb_face_builder_add_table)         \
-    X(hb_face_destroy)                   \
-    X(hb_set_add)                        \
-    X(hb_subset_input_create_or_fail)    \
-    X(hb_subset_input_glyph_set)         \
-    X(hb_subset_input_set)               \
-    X(hb_subset_input_set_flags)         \
-    X(hb_subset_input_destroy)           \
-    X(hb_subset_or_fail)
-
-struct THarfBuzzSubset {
-    // False when the library could not be loaded or lacks one of the entry
-    // points; the functions are then all null.
-    bool Ok = false;
-#define VPL_HARFBUZZ_SUBSET_FIELD(Name) decltype(&::Name) Name = nullptr;
-    VPL_HARFBUZZ_SUBSET_FUNCTIONS(VPL_HARFBUZZ_SUBSET_FIELD)
-#undef VPL_HARFBUZZ_SUBSET_FIELD
-};
-
-THarfBuzzSubset LoadHarfBuzzSubset(const std::u16string& Module) {
-    THarfBuzzSubset H;
-#define VPL_HARFBUZZ_SUBSET_IMPORT(Name) ModuleImport(#Name, H.Name),
-    // Kept loaded for the life of the process: prepared faces may be alive
-    // anywhere.
-    H.Ok = LoadModuleImports(Module, {VPL_HARFBUZZ_SUBSET_FUNCTIONS(VPL_HARFBUZZ_SUBSET_IMPORT)}) !=
-           nullptr;
-#undef VPL_HARFBUZZ_SUBSET_IMPORT
-    return H;
-}
-
-#undef VPL_HARFBUZZ_SUBSET_FUNCTIONS
-
-// Loaded once, on first use, from any thread.
-const THarfBuzzSubset& HarfBuzz() {
-    static const THarfBuzzSubset H = LoadHarfBuzzSubset(u"libharfbuzz-subset.so.0");
-    return H;
-}
 
 void Put16(std::string& S, uint32_t V) {
     S += char(uint8_t(V >> 8));
@@ -260,9 +207,9 @@ struct THbDeleter {
 template <class T>
 using THb = std::unique_ptr<T, THbDeleter>;
 
-void THbDeleter::operator()(hb_blob_t* B) const { HarfBuzz().hb_blob_destroy(B); }
-void THbDeleter::operator()(hb_face_t* F) const { HarfBuzz().hb_face_destroy(F); }
-void THbDeleter::operator()(hb_subset_input_t* I) const { HarfBuzz().hb_subset_input_destroy(I); }
+void THbDeleter::operator()(hb_blob_t* B) const { vhb::hb_blob_destroy(B); }
+void THbDeleter::operator()(hb_face_t* F) const { vhb::hb_face_destroy(F); }
+void THbDeleter::operator()(hb_subset_input_t* I) const { vhb::hb_subset_input_destroy(I); }
 
 }  // namespace hbsubset
 
@@ -275,12 +222,11 @@ constexpr hb_tag_t Tag(const char (&T)[5]) { return HB_TAG(T[0], T[1], T[2], T[3
 // The subsetter's face of font bytes that outlive it; none without the
 // subsetter.
 THb<hb_face_t> MakeFace(std::string_view Font) {
-    const THarfBuzzSubset& H = HarfBuzz();
-    if (!H.Ok) return nullptr;
-    THb<hb_blob_t> Blob(H.hb_blob_create_or_fail(Font.data(), unsigned(Font.size()),
-                                                 HB_MEMORY_MODE_READONLY, nullptr, nullptr));
+    if (HarfBuzzSubsetApi() == nullptr) return nullptr;
+    THb<hb_blob_t> Blob(vhb::hb_blob_create_or_fail(Font.data(), unsigned(Font.size()),
+                                                    HB_MEMORY_MODE_READONLY, nullptr, nullptr));
     if (!Blob) return nullptr;
-    return THb<hb_face_t>(H.hb_face_create(Blob.get(), 0));
+    return THb<hb_face_t>(vhb::hb_face_create(Blob.get(), 0));
 }
 
 uint32_t MakePackage(const uint8_t* Source, uint32_t Size, hb_face_t* PreparedFace,
@@ -334,38 +280,37 @@ uint32_t MakePackage(const uint8_t* Source, uint32_t Size, hb_face_t* PreparedFa
     }
 
     // Without the subsetter no font can be subset.
-    const THarfBuzzSubset& H = HarfBuzz();
-    if (!H.Ok) return kFontPackageSubsetFailed;
+    if (HarfBuzzSubsetApi() == nullptr) return kFontPackageSubsetFailed;
     THb<hb_face_t> OwnFace;
     if (!PreparedFace) OwnFace = MakeFace(Font);
     hb_face_t* Face = PreparedFace ? PreparedFace : OwnFace.get();
-    THb<hb_subset_input_t> Input(H.hb_subset_input_create_or_fail());
+    THb<hb_subset_input_t> Input(vhb::hb_subset_input_create_or_fail());
     if (!Face || !Input) return kFontPackageNoMemory;
-    hb_set_t* Glyphs = H.hb_subset_input_glyph_set(Input.get());
-    H.hb_set_add(Glyphs, 0);
-    for (const auto& [Code, G] : Kept) H.hb_set_add(Glyphs, G);
+    hb_set_t* Glyphs = vhb::hb_subset_input_glyph_set(Input.get());
+    vhb::hb_set_add(Glyphs, 0);
+    for (const auto& [Code, G] : Kept) vhb::hb_set_add(Glyphs, G);
     // Glyph indices stay, so code-to-glyph maps made from the source still
     // hold, and .notdef keeps its outline: viewers draw it for codes without
     // a glyph. Layout tables are dropped: they would pull in further glyphs
     // (alternates, ligatures) that a page never shows through this font.
-    H.hb_subset_input_set_flags(Input.get(),
-                                HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
-    hb_set_t* Drop = H.hb_subset_input_set(Input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    vhb::hb_subset_input_set_flags(Input.get(),
+                                   HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    hb_set_t* Drop = vhb::hb_subset_input_set(Input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (hb_tag_t T : {Tag("cmap"), Tag("GSUB"), Tag("GPOS"), Tag("GDEF"), Tag("morx"), Tag("mort"),
                        Tag("kerx"), Tag("JSTF"), Tag("BASE"), Tag("MATH")})
-        H.hb_set_add(Drop, T);
-    THb<hb_face_t> Subset(H.hb_subset_or_fail(Face, Input.get()));
+        vhb::hb_set_add(Drop, T);
+    THb<hb_face_t> Subset(vhb::hb_subset_or_fail(Face, Input.get()));
     if (!Subset) return kFontPackageSubsetFailed;
     // The subset is a face under construction: the new cmap joins it before
     // it is written out.
-    THb<hb_blob_t> CmapBlob(H.hb_blob_create_or_fail(NewCmap.data(), unsigned(NewCmap.size()),
-                                                     HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
+    THb<hb_blob_t> CmapBlob(vhb::hb_blob_create_or_fail(
+        NewCmap.data(), unsigned(NewCmap.size()), HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr));
     if (!CmapBlob) return kFontPackageNoMemory;
-    if (!H.hb_face_builder_add_table(Subset.get(), Tag("cmap"), CmapBlob.get()))
+    if (!vhb::hb_face_builder_add_table(Subset.get(), Tag("cmap"), CmapBlob.get()))
         return kFontPackageSubsetFailed;
-    THb<hb_blob_t> Result(H.hb_face_reference_blob(Subset.get()));
+    THb<hb_blob_t> Result(vhb::hb_face_reference_blob(Subset.get()));
     unsigned Length = 0;
-    const char* Bytes = Result ? H.hb_blob_get_data(Result.get(), &Length) : nullptr;
+    const char* Bytes = Result ? vhb::hb_blob_get_data(Result.get(), &Length) : nullptr;
     if (!Bytes || Length < 12) return kFontPackageSubsetFailed;
 
     uint8_t* Block = nullptr;

@@ -4,13 +4,9 @@
 // files. Linked, it would be loaded with FreeType, libpng and expat into
 // every process that uses the engine.
 //
-// fontconfig's headers still give the types and the functions'
-// declarations: the table's entries are typed by them, so a call through
-// one is checked as a direct call would be. Callers write
-// vfontconfig::FcPatternCreate() where they would write FcPatternCreate(),
-// and pass vfontconfig::FcPatternDestroy where they would pass
-// &FcPatternDestroy. Nothing here defines a symbol of the library's own
-// name, so a program may link fontconfig itself beside the engine.
+// Callers write vfontconfig::FcPatternCreate() where they would write
+// FcPatternCreate(), and pass vfontconfig::FcPatternDestroy where they would
+// pass &FcPatternDestroy (platform/modules/LibraryTable.h).
 //
 // Without the library every entry does nothing and answers as for a failed
 // call: no configuration, no match (FcResultNoMatch), false, null; the
@@ -22,9 +18,8 @@
 #include <fontconfig/fcfreetype.h>
 
 #include <initializer_list>
-#include <string>
 
-#include "platform/modules/Modules.h"
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -55,40 +50,20 @@ namespace velmo {
     X(FcPatternGetLangSet)            \
     X(FcPatternGetString)
 
-struct TFontconfigApi {
-#define VPL_FONTCONFIG_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_FONTCONFIG_FUNCTIONS(VPL_FONTCONFIG_ENTRY)
-#undef VPL_FONTCONFIG_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process. Otherwise false, with Api all null and the module released.
-bool LoadFontconfigApi(const std::u16string& Module, TFontconfigApi& Api);
-
-// The process's table, from libfontconfig.so.1, loaded by the first call
-// (from any thread). Null when the library or one of its functions is
-// missing.
-const TFontconfigApi* FontconfigApi();
-
-namespace vfontconfig {
-
-namespace detail {
+namespace vfontconfig::detail {
 
 // What an entry answers without the library: no match for a look-up, else
 // zero (false, null).
 using TFontconfigMissing = TMissingAs<FcResult, FcResultNoMatch>;
 
-}  // namespace detail
+}  // namespace vfontconfig::detail
 
-// vfontconfig::Name: a function of fontconfig's signature that calls
-// through the table.
-#define VPL_FONTCONFIG_CALL(Name)                                              \
-    inline constexpr auto Name =                                               \
-        &TModuleCall<&FontconfigApi, &TFontconfigApi::Name, decltype(&::Name), \
-                     detail::TFontconfigMissing>::Call;
-VPL_FONTCONFIG_FUNCTIONS(VPL_FONTCONFIG_CALL)
-#undef VPL_FONTCONFIG_CALL
+// TFontconfigApi, FontconfigApi() (null without the library) and vfontconfig::Name for each entry
+// (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_FONTCONFIG_FUNCTIONS, TFontconfigApi, FontconfigApi, vfontconfig,
+                  kFontconfigLibrary, detail::TFontconfigMissing)
+
+namespace vfontconfig {
 
 // FcObjectSetBuild's work, which takes its names as C variable arguments
 // that the table's calls cannot pass on: a set of the objects Names, or

@@ -4,13 +4,10 @@
 // linked, it would be loaded with libpng and brotli into every process that
 // uses the engine.
 //
-// FreeType's headers still give the types and the functions' declarations:
-// the table's entries are typed by them, so a call through one is checked
-// as a direct call would be. Callers write vfreetype::FT_Load_Glyph(...)
-// where they would write FT_Load_Glyph(...); the headers' macros
-// (FT_IS_SCALABLE and the like) read structures and need no library.
-// Nothing here defines a symbol of the library's own name, so a program may
-// link FreeType itself beside the engine (the tests do, to compare with it).
+// Callers write vfreetype::FT_Load_Glyph(...) where they would write
+// FT_Load_Glyph(...) (platform/modules/LibraryTable.h); the headers' macros
+// (FT_IS_SCALABLE and the like) read structures and need no library. The
+// tests link FreeType itself, to compare with it.
 //
 // Without the library every entry does nothing and answers as for a failed
 // call: an error for a call that returns one (so FT_Init_FreeType fails and
@@ -23,9 +20,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <string>
-
-#include "platform/modules/Modules.h"
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -50,40 +45,17 @@ namespace velmo {
     X(FT_Set_Charmap)             \
     X(FT_Set_Pixel_Sizes)
 
-struct TFreeTypeApi {
-#define VPL_FREETYPE_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_FREETYPE_FUNCTIONS(VPL_FREETYPE_ENTRY)
-#undef VPL_FREETYPE_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process. Otherwise false, with Api all null and the module released.
-bool LoadFreeTypeApi(const std::u16string& Module, TFreeTypeApi& Api);
-
-// The process's table, from libfreetype.so.6, loaded by the first call
-// (from any thread). Null when the library or one of its functions is
-// missing.
-const TFreeTypeApi* FreeTypeApi();
-
-namespace vfreetype {
-
-namespace detail {
+namespace vfreetype::detail {
 
 // What an entry answers without the library: FreeType's error for a
 // missing module where a call returns an error, else zero (null).
 using TFreeTypeMissing = TMissingAs<FT_Error, FT_Err_Missing_Module>;
 
-}  // namespace detail
+}  // namespace vfreetype::detail
 
-// vfreetype::Name: a function of FreeType's signature that calls through
-// the table.
-#define VPL_FREETYPE_CALL(Name)                                                  \
-    inline constexpr auto Name = &TModuleCall<&FreeTypeApi, &TFreeTypeApi::Name, \
-                                              decltype(&::Name), detail::TFreeTypeMissing>::Call;
-VPL_FREETYPE_FUNCTIONS(VPL_FREETYPE_CALL)
-#undef VPL_FREETYPE_CALL
-
-}  // namespace vfreetype
+// TFreeTypeApi, FreeTypeApi() (null without the library) and vfreetype::Name for each entry
+// (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_FREETYPE_FUNCTIONS, TFreeTypeApi, FreeTypeApi, vfreetype, kFreeTypeLibrary,
+                  detail::TFreeTypeMissing)
 
 }  // namespace velmo

@@ -3,11 +3,8 @@
 // into every program that uses the engine, whether it draws a page or only
 // reads and writes files.
 //
-// The cairo headers still give the types and the functions' declarations:
-// the table's entries are typed by them, so a call through one is checked
-// as a direct call would be. Callers write vcairo::cairo_fill(Cr) where they
-// would write cairo_fill(Cr); nothing here defines a symbol of cairo's own
-// name, so a program may link cairo itself beside the engine.
+// Callers write vcairo::cairo_fill(Cr) where they would write cairo_fill(Cr)
+// (platform/modules/LibraryTable.h).
 //
 // The renderer that binds a cairo library by path at run time
 // (render/LibraryBindings.h) keeps its own table: it binds whatever file the
@@ -24,9 +21,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <string>
-
-#include "platform/modules/Modules.h"
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -86,40 +81,18 @@ namespace velmo {
     X(cairo_surface_write_to_png_stream)          \
     X(cairo_translate)
 
-struct TCairoApi {
-#define VPL_CAIRO_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_CAIRO_FUNCTIONS(VPL_CAIRO_ENTRY)
-#undef VPL_CAIRO_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process, since the table points into it. Otherwise false, with Api
-// all null and the module released: a table is whole or empty.
-bool LoadCairoApi(const std::u16string& Module, TCairoApi& Api);
-
-// The process's table, from libcairo.so.2, loaded by the first call (from
-// any thread). Null when the library or one of its functions is missing.
-const TCairoApi* CairoApi();
-
-namespace vcairo {
-
-namespace detail {
+namespace vcairo::detail {
 
 // What an entry answers without the library: cairo's own statuses of a
 // failed object, else zero.
 using TCairoMissing = TMissingAs<cairo_status_t, CAIRO_STATUS_NULL_POINTER,
                                  TMissingAs<cairo_format_t, CAIRO_FORMAT_INVALID>>;
 
-}  // namespace detail
+}  // namespace vcairo::detail
 
-// vcairo::Name: a function of cairo's signature that calls through the table.
-#define VPL_CAIRO_CALL(Name)                                                                  \
-    inline constexpr auto Name = &TModuleCall<&CairoApi, &TCairoApi::Name, decltype(&::Name), \
-                                              detail::TCairoMissing>::Call;
-VPL_CAIRO_FUNCTIONS(VPL_CAIRO_CALL)
-#undef VPL_CAIRO_CALL
-
-}  // namespace vcairo
+// TCairoApi, CairoApi() (null without the library) and vcairo::Name for
+// each entry (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_CAIRO_FUNCTIONS, TCairoApi, CairoApi, vcairo, kCairoLibrary,
+                  detail::TCairoMissing)
 
 }  // namespace velmo

@@ -3,13 +3,9 @@
 // engine, though most files carry no profile on any image it draws, and
 // opening, saving or reading text never converts one.
 //
-// lcms2's header still gives the types and the functions' declarations: the
-// table's entries are typed by them, so a call through one is checked as a
-// direct call would be. Callers write vlcms::cmsDoTransform(...) where they
-// would write cmsDoTransform(...); the header's pixel-type and flag macros
-// are constants and need no library. Nothing here defines a symbol of
-// lcms2's own name, so a program may link lcms2 itself beside the engine;
-// it then shares the one library.
+// Callers write vlcms::cmsDoTransform(...) where they would write
+// cmsDoTransform(...) (platform/modules/LibraryTable.h); the header's
+// pixel-type and flag macros are constants and need no library.
 //
 // Without the library every entry does nothing and answers null or zero:
 // no profile can be opened, and callers draw the samples as they do for an
@@ -24,9 +20,7 @@
 #pragma pop_macro("FALSE")
 #pragma pop_macro("TRUE")
 
-#include <string>
-
-#include "platform/modules/Modules.h"
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -40,30 +34,8 @@ namespace velmo {
     X(cmsGetColorSpace)       \
     X(cmsOpenProfileFromMem)
 
-struct TLcmsApi {
-#define VPL_LCMS_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_LCMS_FUNCTIONS(VPL_LCMS_ENTRY)
-#undef VPL_LCMS_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process, since the table points into it. Otherwise false, with Api
-// all null and the module released: a table is whole or empty.
-bool LoadLcmsApi(const std::u16string& Module, TLcmsApi& Api);
-
-// The process's table, from liblcms2.so.2, loaded by the first call (from
-// any thread). Null when the library or one of its functions is missing.
-const TLcmsApi* LcmsApi();
-
-namespace vlcms {
-
-// vlcms::Name: a function of lcms2's signature that calls through the table.
-#define VPL_LCMS_CALL(Name) \
-    inline constexpr auto Name = &TModuleCall<&LcmsApi, &TLcmsApi::Name, decltype(&::Name)>::Call;
-VPL_LCMS_FUNCTIONS(VPL_LCMS_CALL)
-#undef VPL_LCMS_CALL
-
-}  // namespace vlcms
+// TLcmsApi, LcmsApi() (null without the library) and vlcms::Name for each entry
+// (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_LCMS_FUNCTIONS, TLcmsApi, LcmsApi, vlcms, kLcms2Library, TMissingAsZero)
 
 }  // namespace velmo

@@ -3,12 +3,8 @@
 // uses the engine, though few files hold a JPEG 2000 image and opening,
 // saving or reading text never decodes one.
 //
-// OpenJPEG's header still gives the types and the functions' declarations:
-// the table's entries are typed by them, so a call through one is checked
-// as a direct call would be. Callers write vopj::opj_decode(...) where they
-// would write opj_decode(...). Nothing here defines a symbol of the
-// library's own name, so a program may link it itself beside the engine;
-// it then shares the one library.
+// Callers write vopj::opj_decode(...) where they would write opj_decode(...)
+// (platform/modules/LibraryTable.h).
 //
 // Without the library every entry does nothing and answers null or
 // OPJ_FALSE: no codec, stream or image can be made, so a picture fails to
@@ -17,9 +13,7 @@
 
 #include <openjpeg.h>
 
-#include <string>
-
-#include "platform/modules/Modules.h"
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -53,32 +47,9 @@ namespace velmo {
     X(opj_stream_set_user_data_length)    \
     X(opj_stream_set_write_function)
 
-struct TOpenJpegApi {
-#define VPL_OPENJPEG_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_OPENJPEG_FUNCTIONS(VPL_OPENJPEG_ENTRY)
-#undef VPL_OPENJPEG_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process, since the table points into it. Otherwise false, with Api
-// all null and the module released: a table is whole or empty.
-bool LoadOpenJpegApi(const std::u16string& Module, TOpenJpegApi& Api);
-
-// The process's table, from libopenjp2.so.7, loaded by the first call (from
-// any thread). Null when the library or one of its functions is missing.
-const TOpenJpegApi* OpenJpegApi();
-
-namespace vopj {
-
-// vopj::Name: a function of OpenJPEG's signature that calls through the
-// table.
-#define VPL_OPENJPEG_CALL(Name)  \
-    inline constexpr auto Name = \
-        &TModuleCall<&OpenJpegApi, &TOpenJpegApi::Name, decltype(&::Name)>::Call;
-VPL_OPENJPEG_FUNCTIONS(VPL_OPENJPEG_CALL)
-#undef VPL_OPENJPEG_CALL
-
-}  // namespace vopj
+// TOpenJpegApi, OpenJpegApi() (null without the library) and vopj::Name for each entry
+// (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_OPENJPEG_FUNCTIONS, TOpenJpegApi, OpenJpegApi, vopj, kOpenJpegLibrary,
+                  TMissingAsZero)
 
 }  // namespace velmo

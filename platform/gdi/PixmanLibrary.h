@@ -4,13 +4,10 @@
 // processor: about 1 MB of memory in each process), though a program that
 // only reads and writes files never draws.
 //
-// pixman's header still gives the types and the functions' declarations:
-// the table's entries are typed by them, so a call through one is checked as
-// a direct call would be. Callers write vpixman::pixman_region32_init(R)
-// where they would write pixman_region32_init(R); the header's macros
-// (pixman_double_to_fixed and the like) need no library. Nothing here
-// defines a symbol of pixman's own name, so a program may link pixman
-// itself beside the engine (cairo does); it then shares the one library.
+// Callers write vpixman::pixman_region32_init(R) where they would write
+// pixman_region32_init(R) (platform/modules/LibraryTable.h); the header's
+// macros (pixman_double_to_fixed and the like) need no library. cairo links
+// pixman itself; the two then share the one library.
 //
 // Without the library nothing that draws can work (every region and bitmap
 // operation of the device contexts goes through it, and cairo itself needs
@@ -20,9 +17,7 @@
 
 #include <pixman.h>
 
-#include <string>
-
-#include "platform/modules/Modules.h"
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -55,31 +50,9 @@ namespace velmo {
     X(pixman_region32_union)               \
     X(pixman_transform_from_pixman_f_transform)
 
-struct TPixmanApi {
-#define VPL_PIXMAN_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_PIXMAN_FUNCTIONS(VPL_PIXMAN_ENTRY)
-#undef VPL_PIXMAN_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process. Otherwise false, with Api all null and the module released.
-bool LoadPixmanApi(const std::u16string& Module, TPixmanApi& Api);
-
-// The process's table, from libpixman-1.so.0, loaded by the first call (from
-// any thread); nullptr without the library (or one of its functions).
-const TPixmanApi* PixmanApi();
-
-namespace vpixman {
-
-// vpixman::Name: a function of pixman's signature that calls through the
-// table.
-#define VPL_PIXMAN_CALL(Name)    \
-    inline constexpr auto Name = \
-        &TModuleCall<&PixmanApi, &TPixmanApi::Name, decltype(&::Name)>::Call;
-VPL_PIXMAN_FUNCTIONS(VPL_PIXMAN_CALL)
-#undef VPL_PIXMAN_CALL
-
-}  // namespace vpixman
+// TPixmanApi, PixmanApi() (null without the library) and vpixman::Name for each entry
+// (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_PIXMAN_FUNCTIONS, TPixmanApi, PixmanApi, vpixman, kPixmanLibrary,
+                  TMissingAsZero)
 
 }  // namespace velmo

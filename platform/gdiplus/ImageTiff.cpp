@@ -80,15 +80,15 @@ toff_t TiffSize(thandle_t H) { return static_cast<TTiffIo*>(H)->Size; }
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
-TIFF* OpenTiff(const TTiffApi& Tiff, TTiffIo& Io, const char* Mode) {
-    TIFFOpenOptions* Options = Tiff.TIFFOpenOptionsAlloc();
+TIFF* OpenTiff(TTiffIo& Io, const char* Mode) {
+    TIFFOpenOptions* Options = vtiff::TIFFOpenOptionsAlloc();
     if (Options == nullptr) return nullptr;
-    Tiff.TIFFOpenOptionsSetMaxSingleMemAlloc(Options, MaxTiffAlloc);
-    Tiff.TIFFOpenOptionsSetErrorHandlerExtR(Options, TiffError, &Io);
-    Tiff.TIFFOpenOptionsSetWarningHandlerExtR(Options, TiffWarning, &Io);
-    TIFF* T = Tiff.TIFFClientOpenExt("image", Mode, &Io, TiffRead, TiffWrite, TiffSeek, TiffClose,
-                                     TiffSize, TiffMap, TiffUnmap, Options);
-    Tiff.TIFFOpenOptionsFree(Options);
+    vtiff::TIFFOpenOptionsSetMaxSingleMemAlloc(Options, MaxTiffAlloc);
+    vtiff::TIFFOpenOptionsSetErrorHandlerExtR(Options, TiffError, &Io);
+    vtiff::TIFFOpenOptionsSetWarningHandlerExtR(Options, TiffWarning, &Io);
+    TIFF* T = vtiff::TIFFClientOpenExt("image", Mode, &Io, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                                       TiffSize, TiffMap, TiffUnmap, Options);
+    vtiff::TIFFOpenOptionsFree(Options);
     return T;
 }
 
@@ -101,9 +101,9 @@ GpREAL TiffDpi(float Value, uint16_t Unit) {
 
 // The rows of a one-bit strip image (stored top first, or bottom first when
 // BottomUp) into a one-bit store (index 0 black, 1 white).
-TGPStatus ReadBilevelRows(const TTiffApi& Tiff, TIFF* T, bool MinIsWhite, bool BottomUp, uint32_t W,
-                          uint32_t H, GpBitmap& Target) {
-    const tmsize_t Line = Tiff.TIFFScanlineSize(T);
+TGPStatus ReadBilevelRows(TIFF* T, bool MinIsWhite, bool BottomUp, uint32_t W, uint32_t H,
+                          GpBitmap& Target) {
+    const tmsize_t Line = vtiff::TIFFScanlineSize(T);
     const size_t RowBytes = (size_t(W) + 7) / 8;
     if (Line <= 0 || size_t(Line) < RowBytes) return gsGenericError;
     std::vector<uint8_t> Buffer;
@@ -117,7 +117,7 @@ TGPStatus ReadBilevelRows(const TTiffApi& Tiff, TIFF* T, bool MinIsWhite, bool B
     // Bits past the width stay clear.
     const uint8_t LastMask = uint8_t(0xFF << ((8 - W % 8) % 8));
     for (uint32_t Y = 0; Y < H; ++Y) {
-        if (Tiff.TIFFReadScanline(T, Buffer.data(), Y, 0) < 0) return gsGenericError;
+        if (vtiff::TIFFReadScanline(T, Buffer.data(), Y, 0) < 0) return gsGenericError;
         uint8_t* Row = Target.Row(int(BottomUp ? H - 1 - Y : Y));
         for (size_t I = 0; I < RowBytes; ++I) Row[I] = MinIsWhite ? uint8_t(~Buffer[I]) : Buffer[I];
         Row[RowBytes - 1] &= LastMask;
@@ -126,15 +126,14 @@ TGPStatus ReadBilevelRows(const TTiffApi& Tiff, TIFF* T, bool MinIsWhite, bool B
 }
 
 // Any image libtiff can give as RGBA, into a store of Format.
-TGPStatus ReadRgbaRows(const TTiffApi& Tiff, TIFF* T, uint32_t W, uint32_t H, GpPixelFormat Format,
-                       GpBitmap& Target) {
+TGPStatus ReadRgbaRows(TIFF* T, uint32_t W, uint32_t H, GpPixelFormat Format, GpBitmap& Target) {
     std::vector<uint32_t> Raster;
     try {
         Raster.resize(size_t(W) * H);
     } catch (const std::bad_alloc&) {
         return gsOutOfMemory;
     }
-    if (!Tiff.TIFFReadRGBAImageOriented(T, W, H, Raster.data(), ORIENTATION_TOPLEFT, 1))
+    if (!vtiff::TIFFReadRGBAImageOriented(T, W, H, Raster.data(), ORIENTATION_TOPLEFT, 1))
         return gsGenericError;
     TGPStatus S = AllocatePixels(Target, int(W), int(H), Format);
     if (S != gsOk) return S;
@@ -152,23 +151,23 @@ TGPStatus ReadRgbaRows(const TTiffApi& Tiff, TIFF* T, uint32_t W, uint32_t H, Gp
 }
 
 // Decodes the current directory of T into Target.
-TGPStatus DecodeDirectory(const TTiffApi& Tiff, TIFF* T, bool UseIcm, GpBitmap& Target) {
+TGPStatus DecodeDirectory(TIFF* T, bool UseIcm, GpBitmap& Target) {
     uint32_t W = 0, H = 0;
-    if (!Tiff.TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &W) ||
-        !Tiff.TIFFGetField(T, TIFFTAG_IMAGELENGTH, &H))
+    if (!vtiff::TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &W) ||
+        !vtiff::TIFFGetField(T, TIFFTAG_IMAGELENGTH, &H))
         return gsGenericError;
     if (W == 0 || H == 0 || W > INT32_MAX || H > INT32_MAX) return gsGenericError;
     if (int64_t(W) * H > GpBitmap::MaxPixels) return gsOutOfMemory;
     char Message[1024];
-    if (!Tiff.TIFFRGBAImageOK(T, Message)) return gsGenericError;
+    if (!vtiff::TIFFRGBAImageOK(T, Message)) return gsGenericError;
     uint16_t Bps = 1, Spp = 1, Photometric = 0, ExtraCount = 0, Unit = RESUNIT_INCH;
     uint16_t* ExtraTypes = nullptr;
-    Tiff.TIFFGetFieldDefaulted(T, TIFFTAG_BITSPERSAMPLE, &Bps);
-    Tiff.TIFFGetFieldDefaulted(T, TIFFTAG_SAMPLESPERPIXEL, &Spp);
-    Tiff.TIFFGetFieldDefaulted(T, TIFFTAG_EXTRASAMPLES, &ExtraCount, &ExtraTypes);
+    vtiff::TIFFGetFieldDefaulted(T, TIFFTAG_BITSPERSAMPLE, &Bps);
+    vtiff::TIFFGetFieldDefaulted(T, TIFFTAG_SAMPLESPERPIXEL, &Spp);
+    vtiff::TIFFGetFieldDefaulted(T, TIFFTAG_EXTRASAMPLES, &ExtraCount, &ExtraTypes);
     // Without the tag one channel is read as min-is-black, as libtiff's RGBA
     // reader does.
-    if (!Tiff.TIFFGetField(T, TIFFTAG_PHOTOMETRIC, &Photometric) && Spp == 1)
+    if (!vtiff::TIFFGetField(T, TIFFTAG_PHOTOMETRIC, &Photometric) && Spp == 1)
         Photometric = PHOTOMETRIC_MINISBLACK;
     const bool Bilevel =
         Bps == 1 && Spp == 1 &&
@@ -182,26 +181,27 @@ TGPStatus DecodeDirectory(const TTiffApi& Tiff, TIFF* T, bool UseIcm, GpBitmap& 
                                  : Alpha ? PixelFormat32bppARGB
                                          : PixelFormat24bppRGB;
     uint16_t Orientation = ORIENTATION_TOPLEFT;
-    Tiff.TIFFGetFieldDefaulted(T, TIFFTAG_ORIENTATION, &Orientation);
+    vtiff::TIFFGetFieldDefaulted(T, TIFFTAG_ORIENTATION, &Orientation);
     TGPStatus S;
-    if (Bilevel && !Tiff.TIFFIsTiled(T) &&
+    if (Bilevel && !vtiff::TIFFIsTiled(T) &&
         (Orientation == ORIENTATION_TOPLEFT || Orientation == ORIENTATION_BOTLEFT)) {
         // Fax pages compress thousands of times over: their bits go straight
         // into the one-bit store, without a 32-bit copy of the page.
-        S = ReadBilevelRows(Tiff, T, Photometric == PHOTOMETRIC_MINISWHITE,
+        S = ReadBilevelRows(T, Photometric == PHOTOMETRIC_MINISWHITE,
                             Orientation == ORIENTATION_BOTLEFT, W, H, Target);
     } else {
-        S = ReadRgbaRows(Tiff, T, W, H, Format, Target);
+        S = ReadRgbaRows(T, W, H, Format, Target);
     }
     if (S != gsOk) return S;
     float Xr = 0, Yr = 0;
-    Tiff.TIFFGetFieldDefaulted(T, TIFFTAG_RESOLUTIONUNIT, &Unit);
-    Target.DpiX = Tiff.TIFFGetField(T, TIFFTAG_XRESOLUTION, &Xr) ? TiffDpi(Xr, Unit) : 96;
-    Target.DpiY = Tiff.TIFFGetField(T, TIFFTAG_YRESOLUTION, &Yr) ? TiffDpi(Yr, Unit) : Target.DpiX;
+    vtiff::TIFFGetFieldDefaulted(T, TIFFTAG_RESOLUTIONUNIT, &Unit);
+    Target.DpiX = vtiff::TIFFGetField(T, TIFFTAG_XRESOLUTION, &Xr) ? TiffDpi(Xr, Unit) : 96;
+    Target.DpiY =
+        vtiff::TIFFGetField(T, TIFFTAG_YRESOLUTION, &Yr) ? TiffDpi(Yr, Unit) : Target.DpiX;
     Target.RawFormat = ImageFormatTIFF;
     uint32_t ProfileLength = 0;
     void* Profile = nullptr;
-    if (UseIcm && Tiff.TIFFGetField(T, TIFFTAG_ICCPROFILE, &ProfileLength, &Profile) &&
+    if (UseIcm && vtiff::TIFFGetField(T, TIFFTAG_ICCPROFILE, &ProfileLength, &Profile) &&
         Profile != nullptr)
         ApplyProfile(Target, std::string_view(static_cast<const char*>(Profile), ProfileLength));
     return gsOk;
@@ -216,18 +216,16 @@ public:
 
     TGPStatus DecodeFrame(uint32_t Index, GpBitmap& Target) override {
         if (Index >= FCount) return gsInvalidParameter;
-        const TTiffApi* Api = TiffApi();
-        if (Api == nullptr) return gsGenericError;
-        const TTiffApi& Tiff = *Api;
+        if (TiffApi() == nullptr) return gsGenericError;
         TTiffIo Io;
         Io.In = reinterpret_cast<const uint8_t*>(FData->data());
         Io.Size = FData->size();
-        TIFF* T = OpenTiff(Tiff, Io, "rm");
+        TIFF* T = OpenTiff(Io, "rm");
         if (T == nullptr) return gsGenericError;
         TGPStatus S = gsGenericError;
         GpBitmap Frame;
-        if (Tiff.TIFFSetDirectory(T, tdir_t(Index))) S = DecodeDirectory(Tiff, T, FUseIcm, Frame);
-        Tiff.TIFFClose(T);
+        if (vtiff::TIFFSetDirectory(T, tdir_t(Index))) S = DecodeDirectory(T, FUseIcm, Frame);
+        vtiff::TIFFClose(T);
         if (S != gsOk) return S;
         // Only the pixels and what describes them change; the image keeps
         // its properties and frame source.
@@ -253,18 +251,16 @@ private:
 
 TGPStatus DecodeTiff(const std::shared_ptr<const std::string>& Data, bool UseIcm,
                      GpBitmap& Target) {
-    const TTiffApi* Api = TiffApi();
-    if (Api == nullptr) return gsGenericError;
-    const TTiffApi& Tiff = *Api;
+    if (TiffApi() == nullptr) return gsGenericError;
     TTiffIo Io;
     Io.In = reinterpret_cast<const uint8_t*>(Data->data());
     Io.Size = Data->size();
-    TIFF* T = OpenTiff(Tiff, Io, "rm");
+    TIFF* T = OpenTiff(Io, "rm");
     if (T == nullptr) return gsGenericError;
-    TGPStatus S = DecodeDirectory(Tiff, T, UseIcm, Target);
+    TGPStatus S = DecodeDirectory(T, UseIcm, Target);
     tdir_t Pages = 1;
-    if (S == gsOk) Pages = std::clamp<tdir_t>(Tiff.TIFFNumberOfDirectories(T), 1, MaxTiffPages);
-    Tiff.TIFFClose(T);
+    if (S == gsOk) Pages = std::clamp<tdir_t>(vtiff::TIFFNumberOfDirectories(T), 1, MaxTiffPages);
+    vtiff::TIFFClose(T);
     if (S != gsOk) return S;
     if (Pages > 1) {
         try {
@@ -310,50 +306,48 @@ TGPStatus EncodeTiff(const GpBitmap& Source, uint32_t Compression, uint32_t Dept
     const bool Indexed8 = Depth == 8 && (Source.Format == PixelFormat8bppIndexed ||
                                          Source.Format == PixelFormat4bppIndexed);
 
-    const TTiffApi* Api = TiffApi();
-    if (Api == nullptr) return gsGenericError;
-    const TTiffApi& Tiff = *Api;
+    if (TiffApi() == nullptr) return gsGenericError;
     std::string Bytes;
     TTiffIo Io;
     Io.Out = &Bytes;
-    TIFF* T = OpenTiff(Tiff, Io, "w");
+    TIFF* T = OpenTiff(Io, "w");
     if (T == nullptr) return gsGenericError;
     const uint32_t W = uint32_t(Source.Width), H = uint32_t(Source.Height);
-    Tiff.TIFFSetField(T, TIFFTAG_IMAGEWIDTH, W);
-    Tiff.TIFFSetField(T, TIFFTAG_IMAGELENGTH, H);
-    Tiff.TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    Tiff.TIFFSetField(T, TIFFTAG_COMPRESSION, Scheme);
-    Tiff.TIFFSetField(T, TIFFTAG_XRESOLUTION, double(Source.DpiX));
-    Tiff.TIFFSetField(T, TIFFTAG_YRESOLUTION, double(Source.DpiY));
-    Tiff.TIFFSetField(T, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    vtiff::TIFFSetField(T, TIFFTAG_IMAGEWIDTH, W);
+    vtiff::TIFFSetField(T, TIFFTAG_IMAGELENGTH, H);
+    vtiff::TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    vtiff::TIFFSetField(T, TIFFTAG_COMPRESSION, Scheme);
+    vtiff::TIFFSetField(T, TIFFTAG_XRESOLUTION, double(Source.DpiX));
+    vtiff::TIFFSetField(T, TIFFTAG_YRESOLUTION, double(Source.DpiY));
+    vtiff::TIFFSetField(T, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     uint16_t Spp = 1, Bps = 8;
     if (Depth == 1) {
         Bps = 1;
-        Tiff.TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        vtiff::TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     } else if (Depth == 8 && Indexed8) {
-        Tiff.TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+        vtiff::TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
         std::vector<uint16_t> R(256, 0), G(256, 0), B(256, 0);
         for (size_t I = 0; I < Source.Palette.size() && I < 256; ++I) {
             R[I] = uint16_t(((Source.Palette[I] >> 16) & 0xFF) * 257);
             G[I] = uint16_t(((Source.Palette[I] >> 8) & 0xFF) * 257);
             B[I] = uint16_t((Source.Palette[I] & 0xFF) * 257);
         }
-        Tiff.TIFFSetField(T, TIFFTAG_COLORMAP, R.data(), G.data(), B.data());
+        vtiff::TIFFSetField(T, TIFFTAG_COLORMAP, R.data(), G.data(), B.data());
     } else if (Depth == 8) {
-        Tiff.TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        vtiff::TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     } else {
         Spp = Depth == 32 ? 4 : 3;
-        Tiff.TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        vtiff::TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
         if (Depth == 32) {
             const uint16_t Extra = EXTRASAMPLE_UNASSALPHA;
-            Tiff.TIFFSetField(T, TIFFTAG_EXTRASAMPLES, 1, &Extra);
+            vtiff::TIFFSetField(T, TIFFTAG_EXTRASAMPLES, 1, &Extra);
         }
     }
-    Tiff.TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, Bps);
-    Tiff.TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, Spp);
+    vtiff::TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, Bps);
+    vtiff::TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, Spp);
     if (Scheme == COMPRESSION_LZW && Depth >= 8 && !Indexed8)
-        Tiff.TIFFSetField(T, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
-    Tiff.TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, Tiff.TIFFDefaultStripSize(T, 0));
+        vtiff::TIFFSetField(T, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+    vtiff::TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, vtiff::TIFFDefaultStripSize(T, 0));
 
     bool Ok = !Io.Failed;
     try {
@@ -390,13 +384,13 @@ TGPStatus EncodeTiff(const GpBitmap& Source, uint32_t Compression, uint32_t Dept
                     }
                 }
             }
-            if (Tiff.TIFFWriteScanline(T, Line.data(), Y, 0) < 0 || Io.Failed) Ok = false;
+            if (vtiff::TIFFWriteScanline(T, Line.data(), Y, 0) < 0 || Io.Failed) Ok = false;
         }
     } catch (const std::bad_alloc&) {
         Ok = false;
     }
-    if (Ok && !Tiff.TIFFWriteDirectory(T)) Ok = false;
-    Tiff.TIFFClose(T);
+    if (Ok && !vtiff::TIFFWriteDirectory(T)) Ok = false;
+    vtiff::TIFFClose(T);
     if (!Ok || Io.Failed) return gsGenericError;
     Out = std::move(Bytes);
     return gsOk;

@@ -3,13 +3,13 @@
 // Deflate, Lerc, ...) into every program that uses the engine, whether it
 // touches a TIFF or not.
 //
-// The table's entries are typed by the library's own declarations, so a
-// call through them is checked as a direct call would be.
+// Callers write vtiff::TIFFClose(T) where they would write TIFFClose(T)
+// (platform/modules/LibraryTable.h).
 #pragma once
 
 #include <tiffio.h>
 
-#include <string>
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo::gdiplus {
 
@@ -36,21 +36,9 @@ namespace velmo::gdiplus {
     X(TIFFWriteDirectory)                   \
     X(TIFFWriteScanline)
 
-struct TTiffApi {
-#define VPL_TIFF_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_TIFF_FUNCTIONS(VPL_TIFF_ENTRY)
-#undef VPL_TIFF_ENTRY
-};
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process, since the table points into it. Otherwise false, with Api
-// all null and the module released: a table is whole or empty.
-bool LoadTiffApi(const std::u16string& Module, TTiffApi& Api);
-
-// The process's table, from libtiff.so.6, loaded by the first call (from
-// any thread). Null when the library or one of its functions is missing;
-// TIFF data then fails to decode and encode as a damaged file does.
-const TTiffApi* TiffApi();
+// TTiffApi, TiffApi() (null without the library; TIFF data then fails to
+// decode and encode as a damaged file does) and vtiff::Name for each entry
+// (platform/modules/LibraryTable.h).
+VPL_LIBRARY_TABLE(VPL_TIFF_FUNCTIONS, TTiffApi, TiffApi, vtiff, kTiffLibrary, TMissingAsZero)
 
 }  // namespace velmo::gdiplus

@@ -220,8 +220,7 @@ void RegisterBuiltInModule(std::u16string_view Name, TModuleExports (*MakeExport
     T.InProcess.emplace(std::move(Key), std::move(M));
 }
 
-HMODULE LoadModuleImports(const std::u16string& Module,
-                          std::initializer_list<TModuleImport> Imports) {
+HMODULE LoadModuleImports(const std::u16string& Module, std::span<const TModuleImport> Imports) {
     // Every entry point of the table is looked up here, so a library that
     // lacks one is refused now, as a whole. What the library itself calls in
     // the libraries under it is bound on each function's first call: a

@@ -22,7 +22,7 @@
 // All functions may be called from any thread.
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -98,45 +98,8 @@ TModuleImport ModuleImport(const char* Name, T& Slot) {
 // slot null and the module released: a binding's table is whole or empty.
 // Unlike LoadLibraryW, a shared object loaded here binds what it calls in
 // the libraries under it on each function's first call, not all at load.
-HMODULE LoadModuleImports(const std::u16string& Module,
-                          std::initializer_list<TModuleImport> Imports);
-
-// What an entry of a library's table answers when the library is missing:
-// the result value-initialised (a null pointer, zero), or nothing.
-struct TMissingAsZero {
-    template <class R>
-    static R Value() {
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-};
-
-// The same, but Answer where the result is of type T (a library's status of
-// a failed call, say), and what Else answers otherwise; nest it for more
-// than one type.
-template <class T, T Answer, class Else = TMissingAsZero>
-struct TMissingAs {
-    template <class R>
-    static R Value() {
-        if constexpr (std::is_same_v<R, T>)
-            return Answer;
-        else
-            return Else::template Value<R>();
-    }
-};
-
-// A function of a library function's own signature F that calls member
-// Entry of the table Table() gives, or answers Missing::Value<R>() when
-// Table() gives none: callers of a library opened on first use write
-// calls as they would to the library itself.
-template <auto Table, auto Entry, class F, class Missing = TMissingAsZero>
-struct TModuleCall;
-
-template <auto Table, auto Entry, class Missing, class R, class... P>
-struct TModuleCall<Table, Entry, R (*)(P...), Missing> {
-    static R Call(P... Args) {
-        if (const auto* Api = Table()) return (Api->*Entry)(Args...);
-        return Missing::template Value<R>();
-    }
-};
+// Libraries opened on first use describe their tables through
+// platform/modules/LibraryTable.h, which calls this.
+HMODULE LoadModuleImports(const std::u16string& Module, std::span<const TModuleImport> Imports);
 
 }  // namespace velmo

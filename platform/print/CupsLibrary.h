@@ -3,14 +3,14 @@
 // (Kerberos, GnuTLS, Avahi, ...) into every program that uses the engine,
 // whether it prints or not.
 //
-// The table's entries are typed by the library's own declarations, so a
-// call through them is checked as a direct call would be.
+// Callers write vcups::cupsFreeDests(...) where they would write
+// cupsFreeDests(...) (platform/modules/LibraryTable.h).
 #pragma once
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
 
-#include <string>
+#include "platform/modules/LibraryTable.h"
 
 namespace velmo {
 
@@ -52,27 +52,16 @@ namespace velmo {
     X(ppdOpenFile)            \
     X(ppdPageSize)
 
-// The PPD functions are marked deprecated but are still how a queue's
-// driver options are read.
+// TCupsApi, CupsApi() (null without the library: the server's printers and
+// jobs are then unreachable, as when no server answers) and vcups::Name for
+// each entry (platform/modules/LibraryTable.h). The PPD functions are marked
+// deprecated but are still how a queue's driver options are read; the
+// printf-style check of httpAssembleURIf's format does not follow it
+// through the table's call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-struct TCupsApi {
-#define VPL_CUPS_ENTRY(Name) decltype(&::Name) Name = nullptr;
-    VPL_CUPS_FUNCTIONS(VPL_CUPS_ENTRY)
-#undef VPL_CUPS_ENTRY
-};
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+VPL_LIBRARY_TABLE(VPL_CUPS_FUNCTIONS, TCupsApi, CupsApi, vcups, kCupsLibrary, TMissingAsZero)
 #pragma GCC diagnostic pop
-
-// Fills Api from the module named Module (through LoadLibraryW). True when
-// every function was found; the module then stays loaded for the life of
-// the process, since the table points into it. Otherwise false, with Api
-// all null and the module released: a table is whole or empty.
-bool LoadCupsApi(const std::u16string& Module, TCupsApi& Api);
-
-// The process's table, from libcups.so.2, loaded by the first call (from
-// any thread). Null when the library or one of its functions is missing;
-// the server's printers and jobs are then unreachable, as when no server
-// answers.
-const TCupsApi* CupsApi();
 
 }  // namespace velmo

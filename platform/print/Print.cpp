@@ -128,53 +128,51 @@ bool FindLocal(std::string_view Name, TLocalPrinterInfo& Out) {
 
 // The queue's PPD, opened; null for a queue without one.
 struct TPPD {
-    const TCupsApi& Cups;
     ppd_file_t* File = nullptr;
     std::string Path;
-    explicit TPPD(const TCupsApi& C) : Cups(C) {}
     ~TPPD() {
-        if (File) Cups.ppdClose(File);
+        if (File) vcups::ppdClose(File);
         if (!Path.empty()) unlink(Path.c_str());
     }
 };
-std::unique_ptr<TPPD> OpenPPD(const TCupsApi& Cups, std::string_view Name) {
+std::unique_ptr<TPPD> OpenPPD(std::string_view Name) {
     const std::string Queue = QueueOf(Name);
-    const char* Path = Cups.cupsGetPPD2(CUPS_HTTP_DEFAULT, Queue.c_str());
+    const char* Path = vcups::cupsGetPPD2(CUPS_HTTP_DEFAULT, Queue.c_str());
     if (Path == nullptr) return nullptr;
-    auto P = std::make_unique<TPPD>(Cups);
+    auto P = std::make_unique<TPPD>();
     P->Path = Path;
-    P->File = Cups.ppdOpenFile(Path);
+    P->File = vcups::ppdOpenFile(Path);
     if (P->File == nullptr) return nullptr;
-    Cups.ppdMarkDefaults(P->File);
+    vcups::ppdMarkDefaults(P->File);
     return P;
 }
 
 // Get-Printer-Attributes of a queue; null when the server does not answer.
-ipp_t* PrinterAttributes(const TCupsApi& Cups, std::string_view Name) {
+ipp_t* PrinterAttributes(std::string_view Name) {
     const std::string Queue = QueueOf(Name);
     char Uri[1024];
-    Cups.httpAssembleURIf(HTTP_URI_CODING_ALL, Uri, sizeof(Uri), "ipp", nullptr, "localhost", 0,
-                          "/printers/%s", Queue.c_str());
-    ipp_t* Req = Cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    Cups.ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri);
+    vcups::httpAssembleURIf(HTTP_URI_CODING_ALL, Uri, sizeof(Uri), "ipp", nullptr, "localhost", 0,
+                            "/printers/%s", Queue.c_str());
+    ipp_t* Req = vcups::ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    vcups::ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, Uri);
     static const char* const kWanted[] = {
         "media-col-default", "printer-resolution-default", "media-source-supported",
         "media-type-supported", "printer-name"};
-    Cups.ippAddStrings(Req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                       int(std::size(kWanted)), nullptr, kWanted);
-    ipp_t* Resp = Cups.cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/");
-    if (Resp != nullptr && Cups.ippGetStatusCode(Resp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        Cups.ippDelete(Resp);
+    vcups::ippAddStrings(Req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(std::size(kWanted)), nullptr, kWanted);
+    ipp_t* Resp = vcups::cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/");
+    if (Resp != nullptr && vcups::ippGetStatusCode(Resp) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        vcups::ippDelete(Resp);
         return nullptr;
     }
     return Resp;
 }
 
-bool CupsDestExists(const TCupsApi& Cups, std::string_view Name) {
+bool CupsDestExists(std::string_view Name) {
     const std::string Queue = QueueOf(Name);
-    cups_dest_t* D = Cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, Queue.c_str(), nullptr);
+    cups_dest_t* D = vcups::cupsGetNamedDest(CUPS_HTTP_DEFAULT, Queue.c_str(), nullptr);
     if (D == nullptr) return false;
-    Cups.cupsFreeDests(1, D);
+    vcups::cupsFreeDests(1, D);
     return true;
 }
 
@@ -286,30 +284,28 @@ std::vector<std::string> ListPrinters() {
         std::lock_guard<std::mutex> G(LocalMutex());
         for (const TLocalPrinterInfo& P : LocalPrinters()) R.push_back(P.Name);
     }
-    const TCupsApi* Cups = CupsApi();
-    if (Cups == nullptr) return R;
+    if (CupsApi() == nullptr) return R;
     cups_dest_t* Dests = nullptr;
-    const int N = Cups->cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
+    const int N = vcups::cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
     for (int I = 0; I < N; ++I) {
         std::string Name = Dests[I].name ? Dests[I].name : "";
         if (Dests[I].instance) Name += std::string("/") + Dests[I].instance;
         if (!Name.empty()) R.push_back(Name);
     }
-    Cups->cupsFreeDests(N, Dests);
+    vcups::cupsFreeDests(N, Dests);
     return R;
 }
 
 std::string DefaultPrinterName() {
-    const TCupsApi* Cups = CupsApi();
-    if (Cups == nullptr) return std::string();
+    if (CupsApi() == nullptr) return std::string();
     cups_dest_t* Dests = nullptr;
-    const int N = Cups->cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
+    const int N = vcups::cupsGetDests2(CUPS_HTTP_DEFAULT, &Dests);
     std::string R;
-    if (cups_dest_t* D = Cups->cupsGetDest(nullptr, nullptr, N, Dests)) {
+    if (cups_dest_t* D = vcups::cupsGetDest(nullptr, nullptr, N, Dests)) {
         R = D->name ? D->name : "";
         if (D->instance) R += std::string("/") + D->instance;
     }
-    Cups->cupsFreeDests(N, Dests);
+    vcups::cupsFreeDests(N, Dests);
     return R;
 }
 
@@ -317,8 +313,7 @@ bool PrinterExists(std::string_view Name) {
     if (Name.empty()) return false;
     TLocalPrinterInfo L;
     if (FindLocal(Name, L)) return true;
-    const TCupsApi* Cups = CupsApi();
-    return Cups != nullptr && CupsDestExists(*Cups, Name);
+    return CupsApi() != nullptr && CupsDestExists(Name);
 }
 
 bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps& Caps) {
@@ -329,19 +324,18 @@ bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps
     if (FindLocal(Name, Local)) {
         Caps = Local.Caps;
     } else {
-        const TCupsApi* Cups = CupsApi();
-        if (Cups == nullptr || !CupsDestExists(*Cups, Name)) return false;
+        if (CupsApi() == nullptr || !CupsDestExists(Name)) return false;
         double W = 612, H = 792, Left = 0, Bottom = 0, Right = 612, Top = 792;
         int32_t DPI = 0;
         bool Sized = false;
-        if (auto P = OpenPPD(*Cups, Name)) {
+        if (auto P = OpenPPD(Name)) {
             const char* SizeName = nullptr;
             if (Fields & DM_PAPERSIZE) {
                 if (const TPaper* Pp = PaperByCode(DevMode->Get16(TDevMode::oPaperSize)))
                     SizeName = Pp->Keyword;
             }
-            ppd_size_t* S = SizeName ? Cups->ppdPageSize(P->File, SizeName) : nullptr;
-            if (S == nullptr) S = Cups->ppdPageSize(P->File, nullptr);
+            ppd_size_t* S = SizeName ? vcups::ppdPageSize(P->File, SizeName) : nullptr;
+            if (S == nullptr) S = vcups::ppdPageSize(P->File, nullptr);
             if (S != nullptr && S->width > 0 && S->length > 0) {
                 W = S->width;
                 H = S->length;
@@ -351,29 +345,29 @@ bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps
                 Top = S->top > S->bottom ? S->top : H;
                 Sized = true;
             }
-            if (ppd_choice_t* C = Cups->ppdFindMarkedChoice(P->File, "Resolution"))
+            if (ppd_choice_t* C = vcups::ppdFindMarkedChoice(P->File, "Resolution"))
                 DPI = ParseResolution(C->choice);
             if (DPI == 0)
-                if (ppd_attr_t* A = Cups->ppdFindAttr(P->File, "DefaultResolution", nullptr))
+                if (ppd_attr_t* A = vcups::ppdFindAttr(P->File, "DefaultResolution", nullptr))
                     DPI = ParseResolution(A->value);
-        } else if (ipp_t* Resp = PrinterAttributes(*Cups, Name)) {
+        } else if (ipp_t* Resp = PrinterAttributes(Name)) {
             if (ipp_attribute_t* A =
-                    Cups->ippFindAttribute(Resp, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
-                ipp_t* Col = Cups->ippGetCollection(A, 0);
+                    vcups::ippFindAttribute(Resp, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
+                ipp_t* Col = vcups::ippGetCollection(A, 0);
                 ipp_attribute_t* SizeA =
-                    Cups->ippFindAttribute(Col, "media-size", IPP_TAG_BEGIN_COLLECTION);
-                ipp_t* Size = SizeA ? Cups->ippGetCollection(SizeA, 0) : nullptr;
+                    vcups::ippFindAttribute(Col, "media-size", IPP_TAG_BEGIN_COLLECTION);
+                ipp_t* Size = SizeA ? vcups::ippGetCollection(SizeA, 0) : nullptr;
                 ipp_attribute_t* X =
-                    Size ? Cups->ippFindAttribute(Size, "x-dimension", IPP_TAG_INTEGER) : nullptr;
+                    Size ? vcups::ippFindAttribute(Size, "x-dimension", IPP_TAG_INTEGER) : nullptr;
                 ipp_attribute_t* Y =
-                    Size ? Cups->ippFindAttribute(Size, "y-dimension", IPP_TAG_INTEGER) : nullptr;
-                if (X && Y && Cups->ippGetInteger(X, 0) > 0 && Cups->ippGetInteger(Y, 0) > 0) {
+                    Size ? vcups::ippFindAttribute(Size, "y-dimension", IPP_TAG_INTEGER) : nullptr;
+                if (X && Y && vcups::ippGetInteger(X, 0) > 0 && vcups::ippGetInteger(Y, 0) > 0) {
                     // Hundredths of a millimetre.
-                    W = Cups->ippGetInteger(X, 0) * 72.0 / 2540.0;
-                    H = Cups->ippGetInteger(Y, 0) * 72.0 / 2540.0;
+                    W = vcups::ippGetInteger(X, 0) * 72.0 / 2540.0;
+                    H = vcups::ippGetInteger(Y, 0) * 72.0 / 2540.0;
                     auto Margin = [&](const char* Key) {
-                        ipp_attribute_t* M = Cups->ippFindAttribute(Col, Key, IPP_TAG_INTEGER);
-                        const int V = M ? Cups->ippGetInteger(M, 0) : 0;
+                        ipp_attribute_t* M = vcups::ippFindAttribute(Col, Key, IPP_TAG_INTEGER);
+                        const int V = M ? vcups::ippGetInteger(M, 0) : 0;
                         return V > 0 ? V * 72.0 / 2540.0 : 0.0;
                     };
                     Left = Margin("media-left-margin");
@@ -383,15 +377,15 @@ bool GetPrinterCaps(std::string_view Name, const TDevMode* DevMode, TPrinterCaps
                     Sized = true;
                 }
             }
-            if (ipp_attribute_t* R = Cups->ippFindAttribute(Resp, "printer-resolution-default",
-                                                            IPP_TAG_RESOLUTION)) {
+            if (ipp_attribute_t* R = vcups::ippFindAttribute(Resp, "printer-resolution-default",
+                                                             IPP_TAG_RESOLUTION)) {
                 int YRes = 0;
                 ipp_res_t Units = IPP_RES_PER_INCH;
-                int XRes = Cups->ippGetResolution(R, 0, &YRes, &Units);
+                int XRes = vcups::ippGetResolution(R, 0, &YRes, &Units);
                 if (Units == IPP_RES_PER_CM) XRes = int(std::lround(XRes * 2.54));
                 if (XRes > 0) DPI = XRes;
             }
-            Cups->ippDelete(Resp);
+            vcups::ippDelete(Resp);
         }
         if (!Sized || Right <= Left || Top <= Bottom) {
             W = 612;
@@ -443,18 +437,17 @@ std::vector<TPrinterChoice> PrinterChoices(std::string_view Name, const char* PP
                                            const char* IPPAttribute, bool Bins) {
     TLocalPrinterInfo Local;
     if (FindLocal(Name, Local)) return Bins ? Local.Bins : Local.MediaTypes;
-    const TCupsApi* Cups = CupsApi();
-    if (Cups == nullptr || !CupsDestExists(*Cups, Name)) return {};
+    if (CupsApi() == nullptr || !CupsDestExists(Name)) return {};
     std::vector<std::pair<std::string, std::string>> Items;
-    if (auto P = OpenPPD(*Cups, Name)) {
-        if (ppd_option_t* O = Cups->ppdFindOption(P->File, PPDOption))
+    if (auto P = OpenPPD(Name)) {
+        if (ppd_option_t* O = vcups::ppdFindOption(P->File, PPDOption))
             for (int I = 0; I < O->num_choices; ++I)
                 Items.emplace_back(O->choices[I].choice, O->choices[I].text);
-    } else if (ipp_t* Resp = PrinterAttributes(*Cups, Name)) {
-        if (ipp_attribute_t* A = Cups->ippFindAttribute(Resp, IPPAttribute, IPP_TAG_ZERO))
-            for (int I = 0; I < Cups->ippGetCount(A); ++I)
-                if (const char* S = Cups->ippGetString(A, I, nullptr)) Items.emplace_back(S, S);
-        Cups->ippDelete(Resp);
+    } else if (ipp_t* Resp = PrinterAttributes(Name)) {
+        if (ipp_attribute_t* A = vcups::ippFindAttribute(Resp, IPPAttribute, IPP_TAG_ZERO))
+            for (int I = 0; I < vcups::ippGetCount(A); ++I)
+                if (const char* S = vcups::ippGetString(A, I, nullptr)) Items.emplace_back(S, S);
+        vcups::ippDelete(Resp);
     }
     return Bins ? Coded(Items, kBinNames) : Coded(Items, kMediaTypeNames);
 }
@@ -546,16 +539,17 @@ std::vector<std::pair<std::string, std::string>> DevModeJobOptions(std::string_v
 
 namespace {
 
-bool JobRequest(const TCupsApi& Cups, ipp_op_t Op, int32_t JobID) {
+bool JobRequest(ipp_op_t Op, int32_t JobID) {
     char Uri[256];
     std::snprintf(Uri, sizeof(Uri), "ipp://localhost/jobs/%d", JobID);
-    ipp_t* Req = Cups.ippNewRequest(Op);
-    Cups.ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
-    Cups.ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                      Cups.cupsUser());
-    ipp_t* Resp = Cups.cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/jobs/");
-    const bool Ok = Resp != nullptr && Cups.ippGetStatusCode(Resp) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    Cups.ippDelete(Resp);
+    ipp_t* Req = vcups::ippNewRequest(Op);
+    vcups::ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
+    vcups::ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                        vcups::cupsUser());
+    ipp_t* Resp = vcups::cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/jobs/");
+    const bool Ok =
+        Resp != nullptr && vcups::ippGetStatusCode(Resp) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    vcups::ippDelete(Resp);
     return Ok;
 }
 
@@ -580,12 +574,11 @@ bool Unfinished(ipp_jstate_t S) {
 
 bool GetPrintJob(std::string_view Printer, int32_t JobID, TPrintJobInfo& Info) {
     Info = TPrintJobInfo();
-    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
-    if (Cups == nullptr || !CupsDestExists(*Cups, Printer)) return false;
+    if (JobID <= 0 || CupsApi() == nullptr || !CupsDestExists(Printer)) return false;
     const std::string Queue = QueueOf(Printer);
     cups_job_t* Jobs = nullptr;
     const int N =
-        Cups->cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, Queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+        vcups::cupsGetJobs2(CUPS_HTTP_DEFAULT, &Jobs, Queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
     bool Found = false;
     int32_t Position = 0;
     std::vector<int32_t> Open;
@@ -604,41 +597,38 @@ bool GetPrintJob(std::string_view Printer, int32_t JobID, TPrintJobInfo& Info) {
         if (It != Open.end()) Position = int32_t(It - Open.begin()) + 1;
         Info.Position = Position;
     }
-    Cups->cupsFreeJobs(N, Jobs);
+    vcups::cupsFreeJobs(N, Jobs);
     if (!Found) return false;
     // Page counts come with the job's own attributes.
     char Uri[256];
     std::snprintf(Uri, sizeof(Uri), "ipp://localhost/jobs/%d", JobID);
-    ipp_t* Req = Cups->ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    Cups->ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
-    if (ipp_t* Resp = Cups->cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/")) {
-        if (ipp_attribute_t* A = Cups->ippFindAttribute(Resp, "job-impressions", IPP_TAG_INTEGER))
-            Info.TotalPages = Cups->ippGetInteger(A, 0);
+    ipp_t* Req = vcups::ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    vcups::ippAddString(Req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, Uri);
+    if (ipp_t* Resp = vcups::cupsDoRequest(CUPS_HTTP_DEFAULT, Req, "/")) {
+        if (ipp_attribute_t* A = vcups::ippFindAttribute(Resp, "job-impressions", IPP_TAG_INTEGER))
+            Info.TotalPages = vcups::ippGetInteger(A, 0);
         if (ipp_attribute_t* A =
-                Cups->ippFindAttribute(Resp, "job-impressions-completed", IPP_TAG_INTEGER))
-            Info.PagesPrinted = Cups->ippGetInteger(A, 0);
-        Cups->ippDelete(Resp);
+                vcups::ippFindAttribute(Resp, "job-impressions-completed", IPP_TAG_INTEGER))
+            Info.PagesPrinted = vcups::ippGetInteger(A, 0);
+        vcups::ippDelete(Resp);
     }
     return true;
 }
 
 bool HoldPrintJob(std::string_view Printer, int32_t JobID) {
-    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
-    return Cups != nullptr && CupsDestExists(*Cups, Printer) &&
-           JobRequest(*Cups, IPP_OP_HOLD_JOB, JobID);
+    return JobID > 0 && CupsApi() != nullptr && CupsDestExists(Printer) &&
+           JobRequest(IPP_OP_HOLD_JOB, JobID);
 }
 
 bool ReleasePrintJob(std::string_view Printer, int32_t JobID) {
-    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
-    return Cups != nullptr && CupsDestExists(*Cups, Printer) &&
-           JobRequest(*Cups, IPP_OP_RELEASE_JOB, JobID);
+    return JobID > 0 && CupsApi() != nullptr && CupsDestExists(Printer) &&
+           JobRequest(IPP_OP_RELEASE_JOB, JobID);
 }
 
 bool CancelPrintJob(std::string_view Printer, int32_t JobID) {
-    const TCupsApi* Cups = JobID > 0 ? CupsApi() : nullptr;
-    if (Cups == nullptr || !CupsDestExists(*Cups, Printer)) return false;
+    if (JobID <= 0 || CupsApi() == nullptr || !CupsDestExists(Printer)) return false;
     const std::string Queue = QueueOf(Printer);
-    return Cups->cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue.c_str(), JobID, 0) <=
+    return vcups::cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue.c_str(), JobID, 0) <=
            IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
@@ -761,30 +751,28 @@ void CloseSurface(TPrinterDevice& D) {
 }
 
 bool SendJob(TPrinterDevice& D) {
-    const TCupsApi* Cups = CupsApi();
-    if (Cups == nullptr) return false;
+    if (CupsApi() == nullptr) return false;
     const std::string Queue = QueueOf(D.Printer);
     const std::string Doc = D.Title.empty() ? "Document" : D.Title;
-    if (Cups->cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.c_str(), D.Job, Doc.c_str(),
-                                CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+    if (vcups::cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.c_str(), D.Job, Doc.c_str(),
+                                 CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
         return false;
     size_t Pos = 0;
     bool Ok = true;
     while (Pos < D.Pdf.size() && Ok) {
         const size_t N = std::min<size_t>(65536, D.Pdf.size() - Pos);
-        Ok = Cups->cupsWriteRequestData(CUPS_HTTP_DEFAULT, D.Pdf.data() + Pos, N) ==
+        Ok = vcups::cupsWriteRequestData(CUPS_HTTP_DEFAULT, D.Pdf.data() + Pos, N) ==
              HTTP_STATUS_CONTINUE;
         Pos += N;
     }
-    const ipp_status_t S = Cups->cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.c_str());
+    const ipp_status_t S = vcups::cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.c_str());
     return Ok && S <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 // Cancels the document's job, if it has one on the server.
 void CancelJob(const TPrinterDevice& D) {
     if (D.Job <= 0) return;
-    if (const TCupsApi* Cups = CupsApi())
-        Cups->cupsCancelJob2(CUPS_HTTP_DEFAULT, QueueOf(D.Printer).c_str(), D.Job, 0);
+    vcups::cupsCancelJob2(CUPS_HTTP_DEFAULT, QueueOf(D.Printer).c_str(), D.Job, 0);
 }
 
 }  // namespace
@@ -867,16 +855,15 @@ int StartDocW(HDC Dc, const DOCINFOW& Info) {
         } else {
             // A queue of the server: without the client library it is as
             // unreachable as a server that does not answer.
-            const TCupsApi* Cups = CupsApi();
-            if (Cups == nullptr) return 0;
+            if (CupsApi() == nullptr) return 0;
             cups_option_t* Opts = nullptr;
             int N = 0;
             for (const auto& [K, V] : D->Options)
-                N = Cups->cupsAddOption(K.c_str(), V.c_str(), N, &Opts);
+                N = vcups::cupsAddOption(K.c_str(), V.c_str(), N, &Opts);
             const std::string Queue = QueueOf(D->Printer);
             const std::string Title = D->Title.empty() ? "Document" : D->Title;
-            D->Job = Cups->cupsCreateJob(CUPS_HTTP_DEFAULT, Queue.c_str(), Title.c_str(), N, Opts);
-            Cups->cupsFreeOptions(N, Opts);
+            D->Job = vcups::cupsCreateJob(CUPS_HTTP_DEFAULT, Queue.c_str(), Title.c_str(), N, Opts);
+            vcups::cupsFreeOptions(N, Opts);
             if (D->Job <= 0) return 0;
         }
     }

@@ -10,99 +10,33 @@
 #include <climits>
 #include <string>
 
-#include "platform/modules/Modules.h"
+#include "platform/xml/LibXml2Library.h"
 
 namespace velmo {
 
 namespace {
 
-// libxml2 is opened the first time a document is made, not when the program
-// starts: most programs never read XMP or XFA, and the library brings a
-// dozen others with it. Every call goes through this table; the library's
-// own declarations give the types, so a signature cannot drift from it.
-#define VPL_LIBXML2_FUNCTIONS(X) \
-    X(xmlInitParser)             \
-    X(xmlReadMemory)             \
-    X(xmlNewDoc)                 \
-    X(xmlFreeDoc)                \
-    X(xmlFreeNode)               \
-    X(xmlFreeNs)                 \
-    X(xmlUnlinkNode)             \
-    X(xmlAddChild)               \
-    X(xmlDocGetRootElement)      \
-    X(xmlDocSetRootElement)      \
-    X(xmlNewDocNode)             \
-    X(xmlNewDocText)             \
-    X(xmlNewDocTextLen)          \
-    X(xmlNewDocPI)               \
-    X(xmlNewNs)                  \
-    X(xmlSetNs)                  \
-    X(xmlSearchNs)               \
-    X(xmlSetProp)                \
-    X(xmlNodeSetLang)            \
-    X(xmlNodeSetContent)         \
-    X(xmlNodeSetContentLen)      \
-    X(xmlNodeGetContent)         \
-    X(xmlNodeGetSpacePreserve)   \
-    X(xmlValidateQName)          \
-    X(xmlStrdup)                 \
-    X(xmlStrEqual)               \
-    X(xmlBufferCreate)           \
-    X(xmlBufferContent)          \
-    X(xmlBufferLength)           \
-    X(xmlBufferFree)             \
-    X(xmlSaveToBuffer)           \
-    X(xmlSaveDoc)                \
-    X(xmlSaveClose)              \
-    X(xmlXPathNewContext)        \
-    X(xmlXPathFreeContext)       \
-    X(xmlXPathRegisterNs)        \
-    X(xmlXPathEvalExpression)    \
-    X(xmlXPathFreeObject)
-
-struct TLibXml2 {
-    // False when the library could not be loaded or lacks one of the entry
-    // points; the fields are then all null.
-    bool Ok = false;
-#define VPL_LIBXML2_FIELD(Name) decltype(&::Name) Name = nullptr;
-    VPL_LIBXML2_FUNCTIONS(VPL_LIBXML2_FIELD)
-#undef VPL_LIBXML2_FIELD
-    // xmlFree is a variable of the library holding its release function
-    // (xmlMemSetup may change it), not a function: this is its address, read
-    // at each call.
-    decltype(&::xmlFree) xmlFree = nullptr;
-};
-
-TLibXml2 LoadLibXml2(const std::u16string& Module) {
-    TLibXml2 L;
-#define VPL_LIBXML2_IMPORT(Name) ModuleImport(#Name, L.Name),
-    // The library stays loaded for the life of the process: documents and
-    // nodes may be alive anywhere.
-    if (LoadModuleImports(Module, {VPL_LIBXML2_FUNCTIONS(VPL_LIBXML2_IMPORT)
-                                       VPL_LIBXML2_IMPORT(xmlFree)}) == nullptr)
-        return L;
-#undef VPL_LIBXML2_IMPORT
-    L.xmlInitParser();
-    L.Ok = true;
-    return L;
-}
-
-#undef VPL_LIBXML2_FUNCTIONS
-
-// Loaded once, on first use, from any thread.
-const TLibXml2& Xml() {
-    static const TLibXml2 L = LoadLibXml2(u"libxml2.so.2");
-    return L;
+// Whether libxml2 is there. The first call starts its parser, which is to
+// happen once before documents are parsed on several threads; every
+// document is made through the constructor below, which asks first.
+bool XmlReady() {
+    static const bool Ready = LibXml2Api() != nullptr && (vxml::xmlInitParser(), true);
+    return Ready;
 }
 
 const xmlChar* X(const std::string& S) { return reinterpret_cast<const xmlChar*>(S.c_str()); }
 
 std::string Str(const xmlChar* S) { return S ? std::string(reinterpret_cast<const char*>(S)) : ""; }
 
+// Releases what libxml2 allocated, by the release function it holds now.
+void FreeXml(void* P) {
+    if (const xmlFreeFunc Free = vxml::xmlFree()) Free(P);
+}
+
 // Takes a string libxml2 allocated.
 std::string Take(xmlChar* S) {
     std::string r = Str(S);
-    if (S) (*Xml().xmlFree)(S);
+    if (S) FreeXml(S);
     return r;
 }
 
@@ -167,7 +101,6 @@ std::string TXMLNode::namespaceURI() const {
 
 void TXMLNode::setNodeValue(std::string_view Value) {
     if (!FNode) return;
-    const TLibXml2& L = Xml();
     switch (FNode->type) {
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
@@ -177,10 +110,10 @@ void TXMLNode::setNodeValue(std::string_view Value) {
             // Stored as it is: the text is not read as markup.
             const std::string v(Value);
             if (FNode->type == XML_ATTRIBUTE_NODE) {
-                L.xmlNodeSetContent(FNode, nullptr);
-                L.xmlAddChild(FNode, L.xmlNewDocText(FNode->doc, X(v)));
+                vxml::xmlNodeSetContent(FNode, nullptr);
+                vxml::xmlAddChild(FNode, vxml::xmlNewDocText(FNode->doc, X(v)));
             } else {
-                L.xmlNodeSetContentLen(FNode, X(v), int(std::min<size_t>(v.size(), INT_MAX)));
+                vxml::xmlNodeSetContentLen(FNode, X(v), int(std::min<size_t>(v.size(), INT_MAX)));
             }
             break;
         }
@@ -190,13 +123,12 @@ void TXMLNode::setNodeValue(std::string_view Value) {
 
 void TXMLNode::setText(std::string_view Text) {
     if (!FNode) return;
-    const TLibXml2& L = Xml();
-    L.xmlNodeSetContent(FNode, nullptr);
+    vxml::xmlNodeSetContent(FNode, nullptr);
     const std::string t(Text);
-    L.xmlAddChild(FNode, L.xmlNewDocText(FNode->doc, X(t)));
+    vxml::xmlAddChild(FNode, vxml::xmlNewDocText(FNode->doc, X(t)));
 }
 
-std::string TXMLNode::text() const { return FNode ? Take(Xml().xmlNodeGetContent(FNode)) : ""; }
+std::string TXMLNode::text() const { return FNode ? Take(vxml::xmlNodeGetContent(FNode)) : ""; }
 
 TXMLNode TXMLNode::firstChild() const { return TXMLNode(FNode ? FNode->children : nullptr); }
 
@@ -204,65 +136,60 @@ TXMLNode TXMLNode::nextSibling() const { return TXMLNode(FNode ? FNode->next : n
 
 std::string TXMLNode::nodeValue() const {
     if (!FNode || FNode->type == XML_ELEMENT_NODE || FNode->type == XML_DOCUMENT_NODE) return "";
-    const TLibXml2& L = Xml();
-    return Take(L.xmlNodeGetContent(FNode));
+    return Take(vxml::xmlNodeGetContent(FNode));
 }
 
 std::vector<std::pair<std::string, std::string>> TXMLNode::attributes() const {
     std::vector<std::pair<std::string, std::string>> r;
     if (!FNode || FNode->type != XML_ELEMENT_NODE) return r;
-    const TLibXml2& L = Xml();
     for (xmlNs* ns = FNode->nsDef; ns; ns = ns->next)
         r.emplace_back(ns->prefix ? "xmlns:" + Str(ns->prefix) : "xmlns", Str(ns->href));
     for (xmlAttr* a = FNode->properties; a; a = a->next) {
         std::string name = Str(a->name);
         if (a->ns && a->ns->prefix) name = Str(a->ns->prefix) + ":" + name;
-        r.emplace_back(name, Take(L.xmlNodeGetContent(reinterpret_cast<xmlNode*>(a))));
+        r.emplace_back(name, Take(vxml::xmlNodeGetContent(reinterpret_cast<xmlNode*>(a))));
     }
     return r;
 }
 
 std::optional<std::string> TXMLNode::getAttribute(std::string_view Name) const {
     if (!FNode || FNode->type != XML_ELEMENT_NODE) return std::nullopt;
-    const TLibXml2& L = Xml();
     for (xmlAttr* a = FNode->properties; a; a = a->next) {
         const std::string local = Str(a->name);
         const bool match = a->ns && a->ns->prefix
                                ? Name == Str(a->ns->prefix) + ":" + local
                                : Name == local;
-        if (match) return Take(L.xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
+        if (match) return Take(vxml::xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
     }
     return std::nullopt;
 }
 
 void TXMLNode::setAttribute(std::string_view Name, std::string_view Value) {
     if (!FNode || FNode->type != XML_ELEMENT_NODE) return;
-    const TLibXml2& L = Xml();
     const std::string value(Value);
     if (Name == "xmlns" || Name.substr(0, 6) == "xmlns:") {
         const std::string prefix(Name.size() > 6 ? Name.substr(6) : std::string_view());
         for (xmlNs* ns = FNode->nsDef; ns; ns = ns->next) {
             if (Str(ns->prefix) == prefix) {
-                if (ns->href) (*L.xmlFree)(const_cast<xmlChar*>(ns->href));
-                ns->href = L.xmlStrdup(X(value));
+                if (ns->href) FreeXml(const_cast<xmlChar*>(ns->href));
+                ns->href = vxml::xmlStrdup(X(value));
                 return;
             }
         }
-        L.xmlNewNs(FNode, X(value), prefix.empty() ? nullptr : X(prefix));
+        vxml::xmlNewNs(FNode, X(value), prefix.empty() ? nullptr : X(prefix));
         return;
     }
     const std::string name(Name);
     // A name that is no XML name would make the document unreadable once
     // written.
-    if (L.xmlValidateQName(X(name), 0) != 0) return;
-    L.xmlSetProp(FNode, X(name), X(value));
+    if (vxml::xmlValidateQName(X(name), 0) != 0) return;
+    vxml::xmlSetProp(FNode, X(name), X(value));
 }
 
 void TXMLNode::setLang(std::string_view Lang) {
     if (!FNode) return;
-    const TLibXml2& L = Xml();
     const std::string l(Lang);
-    L.xmlNodeSetLang(FNode, X(l));
+    vxml::xmlNodeSetLang(FNode, X(l));
 }
 
 // ---- TXMLDocument ---------------------------------------------------------------------
@@ -270,19 +197,17 @@ void TXMLNode::setLang(std::string_view Lang) {
 TXMLDocument::TXMLDocument(TXMLLayout Layout) : FLayout(Layout) {
     // Without the library no document can be made: this one is not Valid
     // and parses nothing, which its users already meet as a failure.
-    const TLibXml2& L = Xml();
-    if (L.Ok) FDoc = L.xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (XmlReady()) FDoc = vxml::xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
 }
 
 TXMLDocument::~TXMLDocument() {
     FreeLoose();
-    if (FDoc) Xml().xmlFreeDoc(FDoc);
+    if (FDoc) vxml::xmlFreeDoc(FDoc);
 }
 
 void TXMLDocument::FreeLoose() {
-    const TLibXml2& L = Xml();
     for (xmlNode* n : FLoose)
-        if (!n->parent) L.xmlFreeNode(n);
+        if (!n->parent) vxml::xmlFreeNode(n);
     FLoose.clear();
 }
 
@@ -295,63 +220,59 @@ TXMLNode TXMLDocument::documentNode() const { return TXMLNode(reinterpret_cast<x
 
 bool TXMLDocument::loadXML(std::string_view Text) {
     FreeLoose();
-    const TLibXml2& L = Xml();
-    if (FDoc) L.xmlFreeDoc(FDoc);
+    if (FDoc) vxml::xmlFreeDoc(FDoc);
     FDoc = nullptr;
-    if (!L.Ok) return false;
+    if (!XmlReady()) return false;
     if (Text.size() >= 3 && Text.substr(0, 3) == "\xEF\xBB\xBF") Text.remove_prefix(3);
     if (!Text.empty() && Text.size() < size_t(INT_MAX)) {
         int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
         if (FLayout == TXMLLayout::Indented) options |= XML_PARSE_NOBLANKS;
-        FDoc = L.xmlReadMemory(Text.data(), int(Text.size()), nullptr, "UTF-8", options);
+        FDoc = vxml::xmlReadMemory(Text.data(), int(Text.size()), nullptr, "UTF-8", options);
     }
     if (FDoc) {
         if (FLayout == TXMLLayout::Compact) DropBlankText();
         return true;
     }
-    FDoc = L.xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    FDoc = vxml::xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
     return false;
 }
 
 std::string TXMLDocument::xml() const {
     if (!FDoc || !FDoc->children) return "";
-    const TLibXml2& L = Xml();
-    xmlBufferPtr buf = L.xmlBufferCreate();
+    xmlBufferPtr buf = vxml::xmlBufferCreate();
     if (!buf) return "";
     std::string out;
     int options = XML_SAVE_NO_DECL;
     if (FLayout == TXMLLayout::Indented) options |= XML_SAVE_FORMAT;
-    if (xmlSaveCtxtPtr ctx = L.xmlSaveToBuffer(buf, "UTF-8", options)) {
-        L.xmlSaveDoc(ctx, FDoc);
-        L.xmlSaveClose(ctx);
-        out.assign(reinterpret_cast<const char*>(L.xmlBufferContent(buf)),
-                   size_t(L.xmlBufferLength(buf)));
+    if (xmlSaveCtxtPtr ctx = vxml::xmlSaveToBuffer(buf, "UTF-8", options)) {
+        vxml::xmlSaveDoc(ctx, FDoc);
+        vxml::xmlSaveClose(ctx);
+        out.assign(reinterpret_cast<const char*>(vxml::xmlBufferContent(buf)),
+                   size_t(vxml::xmlBufferLength(buf)));
     }
-    L.xmlBufferFree(buf);
+    vxml::xmlBufferFree(buf);
     return out;
 }
 
 TXMLNode TXMLDocument::createProcessingInstruction(std::string_view Target,
                                                    std::string_view Data) {
     if (!FDoc) return {};
-    const TLibXml2& L = Xml();
     const std::string t(Target), d(Data);
-    return TXMLNode(Made(L.xmlNewDocPI(FDoc, X(t), X(d))));
+    return TXMLNode(Made(vxml::xmlNewDocPI(FDoc, X(t), X(d))));
 }
 
 TXMLNode TXMLDocument::createElement(std::string_view QName, std::string_view NamespaceURI) {
     if (!FDoc) return {};
-    const TLibXml2& L = Xml();
     const std::string qname(QName);
-    if (L.xmlValidateQName(X(qname), 0) != 0) return {};
+    if (vxml::xmlValidateQName(X(qname), 0) != 0) return {};
     std::string prefix, local;
     SplitQName(QName, prefix, local);
-    xmlNode* n = Made(L.xmlNewDocNode(FDoc, nullptr, X(local), nullptr));
+    xmlNode* n = Made(vxml::xmlNewDocNode(FDoc, nullptr, X(local), nullptr));
     if (!n) return {};
     if (!NamespaceURI.empty()) {
         const std::string uri(NamespaceURI);
-        xmlNs* ns = L.xmlNewNs(n, X(uri), prefix.empty() ? nullptr : X(prefix));
-        L.xmlSetNs(n, ns);
+        xmlNs* ns = vxml::xmlNewNs(n, X(uri), prefix.empty() ? nullptr : X(prefix));
+        vxml::xmlSetNs(n, ns);
     }
     return TXMLNode(n);
 }
@@ -365,14 +286,12 @@ TXMLNode TXMLDocument::createNode(int NodeType, std::string_view Name,
 
 TXMLNode TXMLDocument::createTextNode(std::string_view Text) {
     if (!FDoc) return {};
-    const TLibXml2& L = Xml();
     const std::string t(Text);
     return TXMLNode(
-        Made(L.xmlNewDocTextLen(FDoc, X(t), int(std::min<size_t>(t.size(), INT_MAX)))));
+        Made(vxml::xmlNewDocTextLen(FDoc, X(t), int(std::min<size_t>(t.size(), INT_MAX)))));
 }
 
 void TXMLDocument::DropBlankText() {
-    const TLibXml2& L = Xml();
     // Iterative walk in document order; a blank text node is unlinked and
     // freed after its next sibling has been taken.
     xmlNode* n = FDoc ? FDoc->children : nullptr;
@@ -387,9 +306,9 @@ void TXMLDocument::DropBlankText() {
                 }
             xmlNode* after = n->next;
             xmlNode* up = n->parent;
-            if (blank && L.xmlNodeGetSpacePreserve(n->parent) != 1) {
-                L.xmlUnlinkNode(n);
-                L.xmlFreeNode(n);
+            if (blank && vxml::xmlNodeGetSpacePreserve(n->parent) != 1) {
+                vxml::xmlUnlinkNode(n);
+                vxml::xmlFreeNode(n);
             }
             n = after;
             if (!n) {
@@ -412,7 +331,6 @@ void TXMLDocument::DropBlankText() {
 
 void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
     if (!FDoc || !Child) return;
-    const TLibXml2& L = Xml();
     xmlNode* parent = Parent ? Parent.Raw() : reinterpret_cast<xmlNode*>(FDoc);
     xmlNode* child = Child.Raw();
     if (child->parent || child->doc != FDoc) return;
@@ -421,8 +339,8 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
         if (up == child) return;
     FLoose.erase(child);
     if (parent->type == XML_DOCUMENT_NODE && child->type == XML_ELEMENT_NODE &&
-        !L.xmlDocGetRootElement(FDoc)) {
-        L.xmlDocSetRootElement(FDoc, child);
+        !vxml::xmlDocGetRootElement(FDoc)) {
+        vxml::xmlDocSetRootElement(FDoc, child);
     } else if (child->type == XML_TEXT_NODE && parent->type == XML_ELEMENT_NODE) {
         // Linked by hand: libxml2 would merge it into a text node before it
         // and free it, leaving the caller's handle dangling.
@@ -435,7 +353,7 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
             parent->children = child;
         parent->last = child;
     } else {
-        L.xmlAddChild(parent, child);
+        vxml::xmlAddChild(parent, child);
     }
     // A fresh element whose namespace is already in scope with the same
     // prefix drops its own declaration of it.
@@ -445,12 +363,12 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
         while (*link && *link != child->ns) link = &(*link)->next;
         if (*link) {
             xmlNs* own = *link;
-            xmlNs* inScope = L.xmlSearchNs(FDoc, parent, own->prefix);
-            if (inScope && L.xmlStrEqual(inScope->href, own->href)) {
+            xmlNs* inScope = vxml::xmlSearchNs(FDoc, parent, own->prefix);
+            if (inScope && vxml::xmlStrEqual(inScope->href, own->href)) {
                 *link = own->next;
                 own->next = nullptr;
                 child->ns = inScope;
-                L.xmlFreeNs(own);
+                vxml::xmlFreeNs(own);
             }
         }
     }
@@ -459,9 +377,8 @@ void TXMLDocument::appendChild(TXMLNode Parent, TXMLNode Child) {
 void TXMLDocument::removeChild(TXMLNode Parent, TXMLNode Child) {
     if (!Child || Child.Raw()->parent != (Parent ? Parent.Raw() : reinterpret_cast<xmlNode*>(FDoc)))
         return;
-    const TLibXml2& L = Xml();
-    L.xmlUnlinkNode(Child.Raw());
-    L.xmlFreeNode(Child.Raw());
+    vxml::xmlUnlinkNode(Child.Raw());
+    vxml::xmlFreeNode(Child.Raw());
 }
 
 void TXMLDocument::setSelectionNamespaces(
@@ -472,21 +389,20 @@ void TXMLDocument::setSelectionNamespaces(
 std::vector<TXMLNode> TXMLDocument::selectNodes(std::string_view XPath, TXMLNode Context) const {
     std::vector<TXMLNode> r;
     if (!FDoc) return r;
-    const TLibXml2& L = Xml();
-    xmlXPathContextPtr ctx = L.xmlXPathNewContext(FDoc);
+    xmlXPathContextPtr ctx = vxml::xmlXPathNewContext(FDoc);
     if (!ctx) return r;
     // A path that does not compile selects nothing, without a message.
     ctx->error = [](void*, xmlErrorPtr) {};
-    for (const auto& [prefix, uri] : FNamespaces) L.xmlXPathRegisterNs(ctx, X(prefix), X(uri));
+    for (const auto& [prefix, uri] : FNamespaces) vxml::xmlXPathRegisterNs(ctx, X(prefix), X(uri));
     ctx->node = Context ? Context.Raw() : reinterpret_cast<xmlNode*>(FDoc);
     const std::string path(XPath);
-    if (xmlXPathObjectPtr obj = L.xmlXPathEvalExpression(X(path), ctx)) {
+    if (xmlXPathObjectPtr obj = vxml::xmlXPathEvalExpression(X(path), ctx)) {
         if (obj->type == XPATH_NODESET && obj->nodesetval)
             for (int i = 0; i < obj->nodesetval->nodeNr; ++i)
                 r.emplace_back(obj->nodesetval->nodeTab[i]);
-        L.xmlXPathFreeObject(obj);
+        vxml::xmlXPathFreeObject(obj);
     }
-    L.xmlXPathFreeContext(ctx);
+    vxml::xmlXPathFreeContext(ctx);
     return r;
 }
 

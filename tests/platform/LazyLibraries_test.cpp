@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/fonts/FontCatalog.h"
 #include "platform/fonts/FontconfigLibrary.h"
 #include "platform/fonts/FreeTypeLibrary.h"
+#include "platform/fonts/HarfBuzzSubsetLibrary.h"
 #include "platform/fonts/PlatformFonts.h"
 #include "platform/gdi/CairoLibrary.h"
 #include "platform/gdi/LcmsLibrary.h"
@@ -42,9 +44,12 @@
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
 #include "platform/gdiplus/TiffLibrary.h"
+#include "platform/modules/LibraryNames.h"
+#include "platform/modules/LibraryTable.h"
 #include "platform/modules/Modules.h"
 #include "platform/print/CupsLibrary.h"
 #include "platform/print/Print.h"
+#include "platform/xml/LibXml2Library.h"
 #include "tests/codecs/Jpeg2000Sink.h"
 #include "tests/platform/GdiplusEncoders.h"
 #include "tests/platform/GdiplusImageFixtures.h"
@@ -89,120 +94,89 @@ TEST(LazyLibraries, AProcessMapsThemOnlyOnceItUsesThem) {
 
 void NeverCalled() { ADD_FAILURE() << "a function of an incomplete module was called"; }
 
-// One library's loader: the library's soname, one of the functions its table
-// names, the number of entries of the table, and the loader, giving how many
-// entries it filled.
+// One library's table, as the tests below load it: the file the engine
+// opens it by, the number of its entries, and its loader, giving how many
+// entries it filled and the name of its first entry.
 struct TBinding {
-    const char* Library;
-    std::u16string Soname;
-    const char* OneExport;
-    int Entries;
-    std::function<bool(const std::u16string& Module, int& Filled)> Load;
+    std::u16string FileName;
+    size_t Entries;
+    std::function<bool(const std::u16string& Module, size_t& Filled)> Load;
+    const char* FirstEntry;
 };
 
+// Entries of a table that hold an address.
+size_t FilledEntries(std::span<const TModuleImport> Imports) {
+    size_t Filled = 0;
+    for (const TModuleImport& I : Imports) {
+        // Every entry is a pointer; its bytes are all zero when it is null.
+        uintptr_t Bits = 0;
+        std::memcpy(&Bits, I.Slot, sizeof Bits);
+        Filled += Bits != 0;
+    }
+    return Filled;
+}
+
+template <class TApi>
+TBinding Binding() {
+    TApi Probe;
+    const auto Imports = Probe.Imports();
+    return {TApi::FileName, Imports.size(),
+            [](const std::u16string& Module, size_t& Filled) {
+                TApi Api;
+                const bool Ok = LoadLibraryTable(Module, Api);
+                Filled = FilledEntries(Api.Imports());
+                return Ok;
+            },
+            Imports[0].Name};
+}
+
+// Every library the engine opens on first use but SDL's X client libraries,
+// whose headers this program does not include (the window layer's own tests
+// use them).
 std::vector<TBinding> Bindings() {
-#define VPL_ONE_MORE(Name) +1
-#define VPL_COUNT_FILLED(Name) Filled += Api.Name != nullptr;
-    return {
-        {"libcups", u"libcups.so.2", "cupsGetDests2", 0 VPL_CUPS_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TCupsApi Api;
-             const bool Ok = LoadCupsApi(Module, Api);
-             Filled = 0;
-             VPL_CUPS_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"libtiff", u"libtiff.so.6", "TIFFClose", 0 VPL_TIFF_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             gp::TTiffApi Api;
-             const bool Ok = gp::LoadTiffApi(Module, Api);
-             Filled = 0;
-             VPL_TIFF_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"libcairo", u"libcairo.so.2", "cairo_create", 0 VPL_CAIRO_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TCairoApi Api;
-             const bool Ok = LoadCairoApi(Module, Api);
-             Filled = 0;
-             VPL_CAIRO_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"libpixman", u"libpixman-1.so.0", "pixman_region32_init",
-         0 VPL_PIXMAN_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TPixmanApi Api;
-             const bool Ok = LoadPixmanApi(Module, Api);
-             Filled = 0;
-             VPL_PIXMAN_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"libfontconfig", u"libfontconfig.so.1", "FcPatternCreate",
-         0 VPL_FONTCONFIG_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TFontconfigApi Api;
-             const bool Ok = LoadFontconfigApi(Module, Api);
-             Filled = 0;
-             VPL_FONTCONFIG_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"libfreetype", u"libfreetype.so.6", "FT_Init_FreeType",
-         0 VPL_FREETYPE_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TFreeTypeApi Api;
-             const bool Ok = LoadFreeTypeApi(Module, Api);
-             Filled = 0;
-             VPL_FREETYPE_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"libcrypto", u"libcrypto.so.3", "EVP_DigestInit_ex", 0 VPL_CRYPTO_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TCryptoApi Api;
-             const bool Ok = LoadCryptoApi(Module, Api);
-             Filled = 0;
-             VPL_CRYPTO_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"liblcms2", u"liblcms2.so.2", "cmsOpenProfileFromMem", 0 VPL_LCMS_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TLcmsApi Api;
-             const bool Ok = LoadLcmsApi(Module, Api);
-             Filled = 0;
-             VPL_LCMS_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-        {"libopenjp2", u"libopenjp2.so.7", "opj_create_decompress",
-         0 VPL_OPENJPEG_FUNCTIONS(VPL_ONE_MORE),
-         [](const std::u16string& Module, int& Filled) {
-             TOpenJpegApi Api;
-             const bool Ok = LoadOpenJpegApi(Module, Api);
-             Filled = 0;
-             VPL_OPENJPEG_FUNCTIONS(VPL_COUNT_FILLED)
-             return Ok;
-         }},
-    };
-#undef VPL_COUNT_FILLED
-#undef VPL_ONE_MORE
+    return {Binding<TCupsApi>(),    Binding<gp::TTiffApi>(),      Binding<TCairoApi>(),
+            Binding<TPixmanApi>(),  Binding<TFontconfigApi>(),    Binding<TFreeTypeApi>(),
+            Binding<TCryptoApi>(),  Binding<TLcmsApi>(),          Binding<TOpenJpegApi>(),
+            Binding<TLibXml2Api>(), Binding<THarfBuzzSubsetApi>()};
 }
 
 TEST(LazyLibraries, TablesAreWholeOrEmpty) {
     for (const TBinding& B : Bindings()) {
-        SCOPED_TRACE(B.Library);
-        int Filled = -1;
-        // The real library has every function the table names.
-        EXPECT_TRUE(B.Load(B.Soname, Filled));
+        const std::string File(B.FileName.begin(), B.FileName.end());
+        SCOPED_TRACE(File);
+        size_t Filled = 0;
+        // The file the engine opens the library by (the name the build read
+        // from the library it was compiled against) is there and has every
+        // entry the table names.
+        EXPECT_TRUE(B.Load(B.FileName, Filled));
         EXPECT_EQ(Filled, B.Entries);
         // No such library.
         EXPECT_FALSE(B.Load(u"libvpl-no-such-library.so.0", Filled));
-        EXPECT_EQ(Filled, 0);
-        // A module with only one of the functions: refused as a whole, and
+        EXPECT_EQ(Filled, 0u);
+        // A module with only one of the entries: refused as a whole, and
         // released.
-        const std::u16string Partial = u"vpl-partial-" + B.Soname;
-        ASSERT_TRUE(RegisterModule(Partial, {{B.OneExport, &NeverCalled}}));
+        const std::u16string Partial = u"vpl-partial-" + B.FileName;
+        ASSERT_TRUE(RegisterModule(Partial, {{B.FirstEntry, &NeverCalled}}));
         EXPECT_FALSE(B.Load(Partial, Filled));
-        EXPECT_EQ(Filled, 0);
+        EXPECT_EQ(Filled, 0u);
         EXPECT_EQ(GetModuleHandleW(Partial), nullptr);
         EXPECT_TRUE(UnregisterModule(Partial));
+    }
+}
+
+// Every file name the build wrote opens a library on this system: the ones
+// of the tables above, and those of the X client libraries.
+TEST(LazyLibraries, EveryLibraryFileNameOpens) {
+    const std::pair<const char*, std::u16string_view> Names[] = {
+#define VPL_NAME(Id, File) {#Id, u"" File},
+        VPL_LIBRARY_FILE_NAMES(VPL_NAME)
+#undef VPL_NAME
+    };
+    EXPECT_EQ(std::size(Names), Bindings().size() + 2);
+    for (const auto& [Id, File] : Names) {
+        HMODULE M = LoadLibraryW(std::u16string(File));
+        EXPECT_NE(M, nullptr) << Id;
+        if (M != nullptr) FreeLibrary(M);
     }
 }
 
@@ -220,7 +194,7 @@ TEST(LazyLibraries, WithoutLibCupsTheServerHasNoPrintersAndNoJobs) {
     vpltest::TempDir Dir;
     InNewProcess([&] {
         std::string Failures;
-        if (!RegisterModule(u"libcups.so.2",
+        if (!RegisterModule(kCupsLibrary,
                             {{"cupsGetDests2", reinterpret_cast<FARPROC>(&FakeGetDests2)}}))
             return std::string("the stand-in module could not be registered\n");
         TLocalPrinterInfo Local;
@@ -260,9 +234,9 @@ TEST(LazyLibraries, WithoutLibCupsTheServerHasNoPrintersAndNoJobs) {
         if (Head != "%PDF-") Failures += "the printed file is no PDF\n";
 
         if (gFakeCupsCalls != 0) Failures += "the incomplete module was called\n";
-        if (GetModuleHandleW(u"libcups.so.2") != nullptr)
+        if (GetModuleHandleW(kCupsLibrary) != nullptr)
             Failures += "the incomplete module stays loaded\n";
-        if (IsMapped("libcups.so.2")) Failures += "libcups itself is mapped\n";
+        if (IsMapped(kCupsLibrary)) Failures += "libcups itself is mapped\n";
         return Failures;
     });
 }
@@ -289,7 +263,7 @@ TEST(LazyLibraries, WithoutLibTiffTiffFilesFailAsDamagedOnes) {
     InNewProcess([&] {
         const std::string File = (Dir / "grey.tif").string();
         if (!WriteTiff(File)) return std::string("the TIFF file could not be made\n");
-        if (!RegisterModule(u"libtiff.so.6", {}))
+        if (!RegisterModule(kTiffLibrary, {}))
             return std::string("the stand-in module could not be registered\n");
         std::string Failures;
         GpULONG_PTR Token = 0;
@@ -321,7 +295,7 @@ TEST(LazyLibraries, WithoutLibTiffTiffFilesFailAsDamagedOnes) {
         gp::GdipDisposeImage(Bitmap);
         gp::GdiplusShutdown(Token);
 
-        if (GetModuleHandleW(u"libtiff.so.6") != nullptr)
+        if (GetModuleHandleW(kTiffLibrary) != nullptr)
             Failures += "the incomplete module stays loaded\n";
         return Failures;
     });
@@ -418,7 +392,8 @@ TEST(LazyLibraries, ConstructingThePublicClassBuildsNoTableItDoesNotUse) {
 
 // The references that the dynamic loader bound for each shared object while
 // the engine probe constructed the public class, loaded File and drew its
-// first page, by the object's file name ("libxcb.so.1"): its LD_DEBUG report.
+// first page, by the object's file name without its version ("libxcb" for
+// libxcb.so.1): its LD_DEBUG report.
 std::map<std::string, int> BindingsWhileDrawing(const std::string& File,
                                                 const vpltest::TempDir& Dir) {
     const std::string Report = (Dir / "bindings").string();
@@ -441,7 +416,8 @@ std::map<std::string, int> BindingsWhileDrawing(const std::string& File,
             if (At == std::string::npos) continue;
             const size_t From = At + 13, To = Line.find(' ', From);
             const std::string Path = Line.substr(From, To - From);
-            ++Bound[Path.substr(Path.rfind('/') + 1)];
+            const std::string Name = Path.substr(Path.rfind('/') + 1);
+            ++Bound[Name.substr(0, Name.find(".so"))];
         }
     }
     return Bound;
@@ -453,13 +429,13 @@ TEST(LazyLibraries, DrawingBindsOnlyWhatItCallsUnderCairo) {
     const std::map<std::string, int> Bound = BindingsWhileDrawing(File, Dir);
     // The report is there: cairo itself is bound, and it binds its own
     // references at load.
-    ASSERT_GT(Bound.count("libcairo.so.2"), 0u) << "no binding report of cairo";
+    ASSERT_GT(Bound.count("libcairo"), 0u) << "no binding report of cairo";
     // The X client libraries come with cairo but a page drawn to memory calls
     // none of their functions: the loader must not have resolved their
     // references (over a hundred in libxcb, several hundred in libX11) at
     // load. A few are bound whatever the mode (data that points at
     // functions, their constructors).
-    const std::pair<const char*, int> Unused[] = {{"libxcb.so.1", 20}, {"libX11.so.6", 300}};
+    const std::pair<const char*, int> Unused[] = {{"libxcb", 20}, {"libX11", 300}};
     for (const auto& [Library, AtMost] : Unused) {
         const auto It = Bound.find(Library);
         EXPECT_LE(It == Bound.end() ? 0 : It->second, AtMost) << Library;
@@ -597,7 +573,7 @@ TEST(LazyLibraries, WithoutOpenJpegOrLcms2ImagesDrawAsDamagedOnes) {
 
 TEST(LazyLibraries, WithoutLibcryptoHashesFailAsFailedCalls) {
     InNewProcess([] {
-        if (!RegisterModule(u"libcrypto.so.3", {}))
+        if (!RegisterModule(kCryptoLibrary, {}))
             return std::string("the stand-in module could not be registered\n");
         std::string Failures;
         if (CryptoApi() != nullptr) Failures += "a table without the library\n";
@@ -622,7 +598,7 @@ TEST(LazyLibraries, WithoutLibcryptoHashesFailAsFailedCalls) {
 
 TEST(LazyLibraries, WithoutFontconfigNoFontIsInstalledButTheBuiltInFamiliesResolve) {
     InNewProcess([] {
-        if (!RegisterModule(u"libfontconfig.so.1", {}))
+        if (!RegisterModule(kFontconfigLibrary, {}))
             return std::string("the stand-in module could not be registered\n");
         std::string Failures;
         if (FontconfigApi() != nullptr) Failures += "a table without the library\n";
@@ -646,7 +622,7 @@ TEST(LazyLibraries, WithoutFontconfigNoFontIsInstalledButTheBuiltInFamiliesResol
 
 TEST(LazyLibraries, WithoutFreeTypeFacesFailToOpen) {
     InNewProcess([] {
-        if (!RegisterModule(u"libfreetype.so.6", {}))
+        if (!RegisterModule(kFreeTypeLibrary, {}))
             return std::string("the stand-in module could not be registered\n");
         std::string Failures;
         if (FreeTypeApi() != nullptr) Failures += "a table without the library\n";
@@ -673,7 +649,7 @@ TEST(LazyLibraries, WithoutFreeTypeFacesFailToOpen) {
 TEST(LazyLibraries, WithoutLcms2ColourManagedLoadsKeepTheFilesColours) {
     const std::string Profile = vpltest::LinearProfile();
     InNewProcess([&] {
-        if (!RegisterModule(u"liblcms2.so.2", {}))
+        if (!RegisterModule(kLcms2Library, {}))
             return std::string("the stand-in module could not be registered\n");
         std::string Failures;
         if (LcmsApi() != nullptr) Failures += "a table without the library\n";
@@ -696,7 +672,7 @@ TEST(LazyLibraries, WithoutLcms2ColourManagedLoadsKeepTheFilesColours) {
             gp::GdipDisposeImage(Image);
         }
         gp::GdiplusShutdown(Token);
-        if (GetModuleHandleW(u"liblcms2.so.2") != nullptr)
+        if (GetModuleHandleW(kLcms2Library) != nullptr)
             Failures += "the incomplete module stays loaded\n";
         return Failures;
     });
@@ -704,7 +680,7 @@ TEST(LazyLibraries, WithoutLcms2ColourManagedLoadsKeepTheFilesColours) {
 
 TEST(LazyLibraries, WithoutLibCairoPngFilesFailAndDrawingDoesNothing) {
     InNewProcess([] {
-        if (!RegisterModule(u"libcairo.so.2", {}))
+        if (!RegisterModule(kCairoLibrary, {}))
             return std::string("the stand-in module could not be registered\n");
         std::string Failures;
         if (CairoApi() != nullptr) Failures += "a table without the library\n";
@@ -749,7 +725,7 @@ TEST(LazyLibraries, WithoutLibCairoPngFilesFailAndDrawingDoesNothing) {
             Failures += "a PNG was saved\n";
         gp::GdipDisposeImage(Bitmap);
         gp::GdiplusShutdown(Token);
-        if (GetModuleHandleW(u"libcairo.so.2") != nullptr)
+        if (GetModuleHandleW(kCairoLibrary) != nullptr)
             Failures += "the incomplete module stays loaded\n";
         return Failures;
     });

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/fonts/FontPackage.h"
+#include "platform/modules/LibraryNames.h"
 #include "platform/modules/Modules.h"
 #include "platform/xml/XMLDocument.h"
 #include "tests/fonts/SfntWriter.h"
@@ -25,8 +26,8 @@ namespace {
 using vpltest::InNewProcess;
 using vpltest::IsMapped;
 
-constexpr std::u16string_view kXmlModule = u"libxml2.so.2";
-constexpr std::u16string_view kSubsetModule = u"libharfbuzz-subset.so.0";
+constexpr std::u16string_view kXmlModule = kLibXml2Library;
+constexpr std::u16string_view kSubsetModule = kHarfBuzzSubsetLibrary;
 
 std::string TrueTypeFont() {
     test::TTestFont F;

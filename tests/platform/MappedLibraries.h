@@ -5,30 +5,24 @@
 // taken a library's name).
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace vpltest {
 
-// Whether a file named Soname, or Soname and more version numbers
-// ("libtiff.so.6.0.0"), is mapped into this process.
+// Whether the shared object of that SONAME (the name the engine opens it by,
+// platform/modules/LibraryNames.h) is loaded into this process: the loader
+// finds a loaded object by it without loading one.
 inline bool IsMapped(std::string_view Soname) {
-    std::ifstream Maps("/proc/self/maps");
-    for (std::string Line; std::getline(Maps, Line);) {
-        const size_t Slash = Line.rfind('/');
-        if (Slash == std::string::npos) continue;
-        const std::string_view File = std::string_view(Line).substr(Slash + 1);
-        if (File.starts_with(Soname) &&
-            (File.size() == Soname.size() || File[Soname.size()] == '.'))
-            return true;
-    }
-    return false;
+    void* Object = dlopen(std::string(Soname).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (Object != nullptr) dlclose(Object);
+    return Object != nullptr;
 }
 
 // The same for a module name as the module layer takes it (ASCII).

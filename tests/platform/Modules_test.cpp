@@ -1,13 +1,14 @@
 #include "platform/modules/Modules.h"
 
-#include <glob.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -185,26 +186,33 @@ TEST(Modules, ABuiltInTableIsMadeOnlyWhenFirstAskedFor) {
     }
 }
 
-// The first existing file among the usual places of the system's zlib.
+// The system's zlib, which this program links: the file the loader opened
+// (its name is the library's SONAME); empty when none is loaded.
 std::string SystemZlibPath() {
-    for (const char* Pattern :
-         {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1",
-          "/lib/*/libz.so.1", "/usr/lib/*/libz.so.1", "/lib64/libz.so.1", "/usr/lib64/libz.so.1"}) {
-        glob_t G{};
-        std::string Found;
-        if (glob(Pattern, 0, nullptr, &G) == 0 && G.gl_pathc > 0) Found = G.gl_pathv[0];
-        globfree(&G);
-        if (!Found.empty()) return Found;
-    }
-    return std::string();
+    std::string Found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* Info, size_t, void* Data) {
+            const std::string_view Path = Info->dlpi_name ? Info->dlpi_name : "";
+            if (Path.find("/libz.so.") == std::string_view::npos) return 0;
+            *static_cast<std::string*>(Data) = std::string(Path);
+            return 1;
+        },
+        &Found);
+    return Found;
+}
+
+// Its file name, as a bare module name.
+std::u16string SystemZlibName() {
+    return FileSystemNameToWide(std::filesystem::path(SystemZlibPath()).filename().string());
 }
 
 TEST(Modules, SharedObjectByBareNameAndByPath) {
     const std::string Path = SystemZlibPath();
-    if (Path.empty()) VPL_SKIP_MISSING("libz.so.1 (zlib1g) is not installed");
+    ASSERT_FALSE(Path.empty()) << "this program links zlib";
     const std::u16string WidePath = FileSystemNameToWide(Path);
+    const std::u16string Name = SystemZlibName();
 
-    HMODULE Bare = LoadLibraryW(u"libz.so.1");
+    HMODULE Bare = LoadLibraryW(Name);
     ASSERT_NE(Bare, nullptr);
     FARPROC V = GetProcAddress(Bare, "zlibVersion");
     ASSERT_NE(V, nullptr);
@@ -217,20 +225,20 @@ TEST(Modules, SharedObjectByBareNameAndByPath) {
     HMODULE ByPath = LoadLibraryW(WidePath);
     EXPECT_EQ(ByPath, Bare);
     EXPECT_EQ(ModuleHandle(WidePath), Bare);
-    EXPECT_EQ(ModuleHandle(u"libz.so.1"), Bare);
+    EXPECT_EQ(ModuleHandle(Name), Bare);
 
     EXPECT_TRUE(FreeLibrary(ByPath));
-    EXPECT_EQ(ModuleHandle(u"libz.so.1"), Bare);
+    EXPECT_EQ(ModuleHandle(Name), Bare);
     EXPECT_NE(GetProcAddress(Bare, "zlibVersion"), nullptr);
     EXPECT_TRUE(FreeLibrary(Bare));
-    EXPECT_EQ(ModuleHandle(u"libz.so.1"), nullptr);
+    EXPECT_EQ(ModuleHandle(Name), nullptr);
     EXPECT_EQ(GetProcAddress(Bare, "zlibVersion"), nullptr);
     EXPECT_FALSE(FreeLibrary(Bare));
 }
 
 TEST(Modules, SharedObjectNameWithNonAsciiCharacters) {
     const std::string Path = SystemZlibPath();
-    if (Path.empty()) VPL_SKIP_MISSING("libz.so.1 (zlib1g) is not installed");
+    ASSERT_FALSE(Path.empty()) << "this program links zlib";
     namespace fs = std::filesystem;
     const fs::path Dir = fs::temp_directory_path() / ("vpl-modules-" + std::to_string(getpid()));
     fs::create_directories(Dir);
@@ -256,7 +264,7 @@ TEST(Modules, MissingModulesGiveNull) {
         u"vpl-no-such-module.dll",
         u"/tmp",  // a folder
         u"",
-        std::u16string(u"libz.so.1\0/x", 12),  // a NUL would cut the name short
+        SystemZlibName() + std::u16string(u"\0/x", 3),  // a NUL would cut the name short
     };
     for (const std::u16string& Name : Names) {
         EXPECT_EQ(LoadLibraryW(Name), nullptr) << Name.size();

@@ -3,17 +3,19 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <dlfcn.h>
 
 #include <cstring>
 #include <vector>
+
+#include "platform/ui/host/X11Library.h"
 
 namespace velmo {
 
 namespace {
 
 // The X server's display and window under an SDL window; false on another
-// video system.
+// video system, or without the X library (which SDL has loaded when it
+// shows a window on an X server).
 bool ServerWindowOf(SDL_Window* Window, Display*& Server, ::Window& Id) {
     SDL_SysWMinfo Info;
     SDL_VERSION(&Info.version);
@@ -21,71 +23,41 @@ bool ServerWindowOf(SDL_Window* Window, Display*& Server, ::Window& Id) {
         return false;
     Server = Info.info.x11.display;
     Id = Info.info.x11.window;
-    return Server != nullptr;
-}
-
-// An entry point of the X library SDL has loaded (SDL loads it itself, so
-// it is looked up there); null when it is not loaded.
-template <class F>
-F ServerCall(const char* Name) {
-    void* Lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!Lib) return nullptr;
-    auto Fn = reinterpret_cast<F>(dlsym(Lib, Name));
-    dlclose(Lib);  // SDL keeps it loaded
-    return Fn;
-}
-
-// An entry point of the X extension library, which SDL's own shaped
-// windows use too; loaded once and kept for the program's life.
-template <class F>
-F ExtensionCall(const char* Name) {
-    static void* Lib = dlopen("libXext.so.6", RTLD_NOW);
-    return Lib ? reinterpret_cast<F>(dlsym(Lib, Name)) : nullptr;
+    return Server != nullptr && X11Api() != nullptr;
 }
 
 // Whether a window manager that follows the desktop conventions runs on
 // Server's default screen.
 bool WindowManagerRuns(Display* Server) {
-    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-    auto GetProperty =
-        ServerCall<int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                           unsigned long*, unsigned long*, unsigned char**)>("XGetWindowProperty");
-    auto Free = ServerCall<int (*)(void*)>("XFree");
-    auto Root = ServerCall<::Window (*)(Display*)>("XDefaultRootWindow");
-    if (!Intern || !GetProperty || !Free || !Root) return false;
-    const Atom Check = Intern(Server, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom Check = vx11::XInternAtom(Server, "_NET_SUPPORTING_WM_CHECK", True);
     if (Check == None) return false;
     Atom Type = None;
     int Format = 0;
     unsigned long Count = 0, After = 0;
     unsigned char* Data = nullptr;
-    const int Got = GetProperty(Server, Root(Server), Check, 0, 1, False, XA_WINDOW, &Type, &Format,
-                                &Count, &After, &Data);
+    const int Got =
+        vx11::XGetWindowProperty(Server, vx11::XDefaultRootWindow(Server), Check, 0, 1, False,
+                                 XA_WINDOW, &Type, &Format, &Count, &After, &Data);
     const bool Runs = Got == Success && Type == XA_WINDOW && Count == 1 && Data;
-    if (Data) Free(Data);
+    if (Data) vx11::XFree(Data);
     return Runs;
 }
 
 // The atoms of Id's _NET_WM_STATE; empty when it has none.
 std::vector<Atom> NetState(Display* Server, ::Window Id) {
-    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-    auto GetProperty =
-        ServerCall<int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
-                           unsigned long*, unsigned long*, unsigned char**)>("XGetWindowProperty");
-    auto Free = ServerCall<int (*)(void*)>("XFree");
-    if (!Intern || !GetProperty || !Free) return {};
     Atom Type = None;
     int Format = 0;
     unsigned long Count = 0, After = 0;
     unsigned char* Data = nullptr;
     std::vector<Atom> States;
-    if (GetProperty(Server, Id, Intern(Server, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
-                    &Type, &Format, &Count, &After, &Data) == Success &&
+    if (vx11::XGetWindowProperty(Server, Id, vx11::XInternAtom(Server, "_NET_WM_STATE", False), 0,
+                                 64, False, XA_ATOM, &Type, &Format, &Count, &After,
+                                 &Data) == Success &&
         Type == XA_ATOM && Format == 32 && Data) {
         const Atom* A = reinterpret_cast<const Atom*>(Data);
         States.assign(A, A + Count);
     }
-    if (Data) Free(Data);
+    if (Data) vx11::XFree(Data);
     return States;
 }
 
@@ -101,16 +73,11 @@ bool SdlServerIconify(SDL_Window* Window) {
     Display* Server = nullptr;
     ::Window Id = 0;
     if (!ServerWindowOf(Window, Server, Id)) return false;
-    auto Iconify = ServerCall<Status (*)(Display*, ::Window, int)>("XIconifyWindow");
-    auto Unmap = ServerCall<int (*)(Display*, ::Window)>("XUnmapWindow");
-    auto Screen = ServerCall<int (*)(Display*)>("XDefaultScreen");
-    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
-    if (!Iconify || !Unmap || !Screen || !Flush) return false;
     if (WindowManagerRuns(Server))
-        Iconify(Server, Id, Screen(Server));
+        vx11::XIconifyWindow(Server, Id, vx11::XDefaultScreen(Server));
     else
-        Unmap(Server, Id);
-    Flush(Server);
+        vx11::XUnmapWindow(Server, Id);
+    vx11::XFlush(Server);
     return true;
 }
 
@@ -118,26 +85,21 @@ bool SdlServerDeiconify(SDL_Window* Window) {
     Display* Server = nullptr;
     ::Window Id = 0;
     if (!ServerWindowOf(Window, Server, Id)) return false;
-    auto Map = ServerCall<int (*)(Display*, ::Window)>("XMapRaised");
-    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-    auto Send = ServerCall<Status (*)(Display*, ::Window, Bool, long, XEvent*)>("XSendEvent");
-    auto Root = ServerCall<::Window (*)(Display*)>("XDefaultRootWindow");
-    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
-    if (!Map || !Intern || !Send || !Root || !Flush) return false;
     // Mapping an iconic window makes it normal again; the activation
     // request gives it the keyboard as a task list's click would.
-    Map(Server, Id);
+    vx11::XMapRaised(Server, Id);
     if (WindowManagerRuns(Server)) {
         XEvent E{};
         E.xclient.type = ClientMessage;
         E.xclient.window = Id;
-        E.xclient.message_type = Intern(Server, "_NET_ACTIVE_WINDOW", False);
+        E.xclient.message_type = vx11::XInternAtom(Server, "_NET_ACTIVE_WINDOW", False);
         E.xclient.format = 32;
         E.xclient.data.l[0] = 1;  // from an application
         E.xclient.data.l[1] = CurrentTime;
-        Send(Server, Root(Server), False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
+        vx11::XSendEvent(Server, vx11::XDefaultRootWindow(Server), False,
+                         SubstructureRedirectMask | SubstructureNotifyMask, &E);
     }
-    Flush(Server);
+    vx11::XFlush(Server);
     return true;
 }
 
@@ -145,19 +107,16 @@ int SdlServerConnection(SDL_Window* Window) {
     Display* Server = nullptr;
     ::Window Id = 0;
     if (!ServerWindowOf(Window, Server, Id)) return -1;
-    auto Number = ServerCall<int (*)(Display*)>("XConnectionNumber");
-    return Number ? Number(Server) : -1;
+    return vx11::XConnectionNumber(Server);
 }
 
 bool SdlServerFocusOn(SDL_Window* Window) {
     Display* Server = nullptr;
     ::Window Id = 0;
     if (!ServerWindowOf(Window, Server, Id)) return false;
-    auto GetFocus = ServerCall<int (*)(Display*, ::Window*, int*)>("XGetInputFocus");
-    if (!GetFocus) return false;
     ::Window Focus = 0;
     int Revert = 0;
-    GetFocus(Server, &Focus, &Revert);
+    vx11::XGetInputFocus(Server, &Focus, &Revert);
     return Focus == Id;
 }
 
@@ -165,16 +124,11 @@ bool SdlServerSetName(SDL_Window* Window, const char* Utf8) {
     Display* Server = nullptr;
     ::Window Id = 0;
     if (!Utf8 || !ServerWindowOf(Window, Server, Id)) return false;
-    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-    auto Change = ServerCall<int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*,
-                                     int)>("XChangeProperty");
-    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
-    if (!Intern || !Change || !Flush) return false;
-    const Atom Utf8String = Intern(Server, "UTF8_STRING", False);
+    const Atom Utf8String = vx11::XInternAtom(Server, "UTF8_STRING", False);
     if (Utf8String == None) return false;
-    Change(Server, Id, XA_WM_NAME, Utf8String, 8, PropModeReplace,
-           reinterpret_cast<const unsigned char*>(Utf8), int(std::strlen(Utf8)));
-    Flush(Server);
+    vx11::XChangeProperty(Server, Id, XA_WM_NAME, Utf8String, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(Utf8), int(std::strlen(Utf8)));
+    vx11::XFlush(Server);
     return true;
 }
 
@@ -182,12 +136,7 @@ bool SdlServerRefuseFullscreen(SDL_Window* Window) {
     Display* Server = nullptr;
     ::Window Id = 0;
     if (!ServerWindowOf(Window, Server, Id) || !WindowManagerRuns(Server)) return false;
-    auto Intern = ServerCall<Atom (*)(Display*, const char*, Bool)>("XInternAtom");
-    auto Send = ServerCall<Status (*)(Display*, ::Window, Bool, long, XEvent*)>("XSendEvent");
-    auto Root = ServerCall<::Window (*)(Display*)>("XDefaultRootWindow");
-    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
-    if (!Intern || !Send || !Root || !Flush) return false;
-    const Atom Fullscreen = Intern(Server, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom Fullscreen = vx11::XInternAtom(Server, "_NET_WM_STATE_FULLSCREEN", False);
     const std::vector<Atom> States = NetState(Server, Id);
     bool Is = false;
     for (Atom A : States) Is = Is || A == Fullscreen;
@@ -196,35 +145,26 @@ bool SdlServerRefuseFullscreen(SDL_Window* Window) {
     XEvent E{};
     E.xclient.type = ClientMessage;
     E.xclient.window = Id;
-    E.xclient.message_type = Intern(Server, "_NET_WM_STATE", False);
+    E.xclient.message_type = vx11::XInternAtom(Server, "_NET_WM_STATE", False);
     E.xclient.format = 32;
     E.xclient.data.l[0] = 0;
     E.xclient.data.l[1] = long(Fullscreen);
     E.xclient.data.l[2] = 0;
     E.xclient.data.l[3] = 1;  // from an application
-    Send(Server, Root(Server), False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
-    Flush(Server);
+    vx11::XSendEvent(Server, vx11::XDefaultRootWindow(Server), False,
+                     SubstructureRedirectMask | SubstructureNotifyMask, &E);
+    vx11::XFlush(Server);
     return true;
 }
 
 bool SdlServerShape(SDL_Window* Window, const int* Rects, int Count) {
     Display* Server = nullptr;
     ::Window Id = 0;
-    if (!ServerWindowOf(Window, Server, Id)) return false;
-    auto Query = ExtensionCall<Bool (*)(Display*, int*, int*)>("XShapeQueryExtension");
-    auto Combine =
-        ExtensionCall<void (*)(Display*, ::Window, int, int, int, XRectangle*, int, int, int)>(
-            "XShapeCombineRectangles");
-    auto Reset = ExtensionCall<void (*)(Display*, ::Window, int, int, int, Pixmap, int)>(
-        "XShapeCombineMask");
-    auto Flush = ServerCall<int (*)(Display*)>("XFlush");
+    if (!ServerWindowOf(Window, Server, Id) || XextApi() == nullptr) return false;
     int Event = 0, Error = 0;
-    if (!Query || !Combine || !Reset || !Flush || !Query(Server, &Event, &Error)) return false;
-    // The extension's constants: the bounding shape, replaced, in no
-    // particular order.
-    constexpr int BoundingShape = 0, ReplaceShape = 0, AnyOrder = 0;
+    if (!vxext::XShapeQueryExtension(Server, &Event, &Error)) return false;
     if (Count <= 0) {
-        Reset(Server, Id, BoundingShape, 0, 0, None, ReplaceShape);
+        vxext::XShapeCombineMask(Server, Id, ShapeBounding, 0, 0, None, ShapeSet);
     } else {
         std::vector<XRectangle> Pieces(static_cast<size_t>(Count));
         for (int I = 0; I < Count; ++I) {
@@ -235,9 +175,10 @@ bool SdlServerShape(SDL_Window* Window, const int* Rects, int Count) {
             P.width = static_cast<unsigned short>(R[2] > 0 ? R[2] : 0);
             P.height = static_cast<unsigned short>(R[3] > 0 ? R[3] : 0);
         }
-        Combine(Server, Id, BoundingShape, 0, 0, Pieces.data(), Count, ReplaceShape, AnyOrder);
+        vxext::XShapeCombineRectangles(Server, Id, ShapeBounding, 0, 0, Pieces.data(), Count,
+                                       ShapeSet, Unsorted);
     }
-    Flush(Server);
+    vx11::XFlush(Server);
     return true;
 }
 

@@ -20,8 +20,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/WideFile.h"
+#include "platform/modules/LibraryNames.h"
 #include "platform/modules/Modules.h"
 #include "tests/platform/MappedLibraries.h"
 #include "velmopdf/VelmoPDF.h"
@@ -52,15 +54,13 @@ size_t HeapInUse() {
 }
 
 void ReportMapped(const char* Stage) {
-    std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped("libcairo.so.2") ? 1 : 0);
-    std::printf("%s.crypto=%d\n", Stage, vpltest::IsMapped("libcrypto.so.3") ? 1 : 0);
-    std::printf("%s.lcms2=%d\n", Stage, vpltest::IsMapped("liblcms2.so.2") ? 1 : 0);
-    // The file is named by the library's version (libopenjp2.so.2.5.0),
-    // not by its soname.
-    std::printf("%s.openjp2=%d\n", Stage, vpltest::IsMapped("libopenjp2.so") ? 1 : 0);
-    std::printf("%s.pixman=%d\n", Stage, vpltest::IsMapped("libpixman-1.so.0") ? 1 : 0);
-    std::printf("%s.fontconfig=%d\n", Stage, vpltest::IsMapped("libfontconfig.so.1") ? 1 : 0);
-    std::printf("%s.freetype=%d\n", Stage, vpltest::IsMapped("libfreetype.so.6") ? 1 : 0);
+    const std::pair<const char*, std::u16string_view> Libraries[] = {
+        {"cairo", velmo::kCairoLibrary},       {"crypto", velmo::kCryptoLibrary},
+        {"lcms2", velmo::kLcms2Library},       {"openjp2", velmo::kOpenJpegLibrary},
+        {"pixman", velmo::kPixmanLibrary},     {"fontconfig", velmo::kFontconfigLibrary},
+        {"freetype", velmo::kFreeTypeLibrary}, {"x11", velmo::kX11Library}};
+    for (const auto& [Key, Library] : Libraries)
+        std::printf("%s.%s=%d\n", Stage, Key, vpltest::IsMapped(Library) ? 1 : 0);
     std::printf("%s.objects=%d\n", Stage, SharedObjects());
 }
 
@@ -69,10 +69,10 @@ struct TStandIn {
     std::string_view Option;
     std::u16string_view Library;
 };
-constexpr TStandIn StandIns[] = {{"--without-cairo", u"libcairo.so.2"},
-                                 {"--without-pixman", u"libpixman-1.so.0"},
-                                 {"--without-lcms2", u"liblcms2.so.2"},
-                                 {"--without-openjp2", u"libopenjp2.so.7"}};
+constexpr TStandIn StandIns[] = {{"--without-cairo", velmo::kCairoLibrary},
+                                 {"--without-pixman", velmo::kPixmanLibrary},
+                                 {"--without-lcms2", velmo::kLcms2Library},
+                                 {"--without-openjp2", velmo::kOpenJpegLibrary}};
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "platform/files/WideFile.h"
 #include "platform/gdiplus/GdiPlusFlat.h"
 #include "platform/gdiplus/Internal.h"
+#include "platform/modules/LibraryNames.h"
 #include "platform/print/Print.h"
 #include "tests/platform/GdiplusEncoders.h"
 #include "tests/platform/MappedLibraries.h"
@@ -23,9 +24,10 @@ namespace {
 void Report(const char* Key, long Value) { std::printf("%s=%ld\n", Key, Value); }
 
 void ReportMapped(const char* Stage) {
-    std::printf("%s.cups=%d\n", Stage, vpltest::IsMapped("libcups.so.2") ? 1 : 0);
-    std::printf("%s.tiff=%d\n", Stage, vpltest::IsMapped("libtiff.so.6") ? 1 : 0);
-    std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped("libcairo.so.2") ? 1 : 0);
+    using namespace velmo;
+    std::printf("%s.cups=%d\n", Stage, vpltest::IsMapped(kCupsLibrary) ? 1 : 0);
+    std::printf("%s.tiff=%d\n", Stage, vpltest::IsMapped(kTiffLibrary) ? 1 : 0);
+    std::printf("%s.cairo=%d\n", Stage, vpltest::IsMapped(kCairoLibrary) ? 1 : 0);
 }
 
 // A 3 × 2 picture written as TIFF and read back: the statuses of the save
