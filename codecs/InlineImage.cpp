@@ -539,16 +539,18 @@ bool ParseInlineImage(std::string_view Content, int64_t& Pos, TPDFInlineImage& I
         }
     } else if (Img.Filter == "/ASCII85Decode" ||
                Img.Filter.compare(0, 16, "[ /ASCII85Decode") == 0) {
+        // ASCII85 data carry their own end ("~>"), so an "EI" inside them is
+        // data. Data written without the end mark run to the EI that closes
+        // the image, as with any other filter, and are decoded as far as
+        // they go: the generic search below decides.
         int64_t J = P0 + 1;
         while (J <= Len - 2 && !(T.At(J) == '~' && T.At(J + 1) == '>')) ++J;
         if (J <= Len - 2) {
             ImageEnd = J + 1;
             Pos = J + 2;
-        } else {
-            ImageEnd = P0;
+            SkipToEI(T, Pos);
+            Found = Done = true;
         }
-        SkipToEI(T, Pos);
-        Found = Done = true;
     } else if (Img.Filter == "/RunLengthDecode" || Img.Filter == "[ /RunLengthDecode ]") {
         // Run-length data carries its own end (the length byte 128): the runs
         // are walked to it, so "EI" inside a literal run is data. Without the

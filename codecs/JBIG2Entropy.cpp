@@ -59,6 +59,7 @@ void TArithmeticDecoder::start(size_t Pos) {
     FPos = FStart = Pos;
     FPastEnd = 0;
     FRanOn = Pos + 1 >= FSize;
+    FEarlierFillDecisions += FFillDecisions;
     FFillDecisions = 0;
     FCHigh = ByteAt(FPos);
     FCLow = 0;

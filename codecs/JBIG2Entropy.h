@@ -211,6 +211,9 @@ public:
     // ones a context that has learnt its symbol yields thousands of them
     // for each byte, so the bytes alone do not measure the work done.
     uint64_t FillDecisions() const { return FFillDecisions; }
+    // Decisions made on fill by every region this decoder has decoded, the
+    // one under way included.
+    uint64_t StreamFillDecisions() const { return FEarlierFillDecisions + FFillDecisions; }
     // Whether the decoder, since it was last started, looked at a byte past
     // the end of its data: coded data that end without their marker run on
     // into whatever follows them. Cleared by ForgetRunOn as well.
@@ -237,6 +240,7 @@ private:
     size_t FPastEnd = 0;
     bool FRanOn = false;
     uint64_t FFillDecisions = 0;
+    uint64_t FEarlierFillDecisions = 0;
     // The code register c in two 16-bit halves, which keep the carry out
     // of the low half cheap to test; the interval a; the bits left in the
     // low half before the next byte is taken.

@@ -201,15 +201,23 @@ constexpr size_t PastEndLimit = 16;
 // hundred decisions a byte, so a code that lost its last bytes still
 // decodes to its end; a fill of ones, which a learnt context turns into
 // thousands of decisions a byte, cannot make a region of a few bytes
-// decode millions of pixels.
+// decode millions of pixels, past the allowance below.
 constexpr uint64_t FillDecisionsPerByte = 1024;
+// Decisions on fill that the regions of one stream may make beyond what
+// their data justify: a region whose coded data are nothing but their end
+// marker is still a whole region (blank, or the base that a later region is
+// combined with or refines), and other readers decode all of it from the
+// fill. The allowance covers such regions up to a page at 200 dpi; hostile
+// streams of many large regions over a few bytes stop once it is spent.
+constexpr uint64_t StreamFillAllowance = uint64_t(1) << 22;
 
 // Whether a region decoded with AD has run on past its coded data for
-// longer than its data can justify. Generic, refinement and halftone
-// regions decode on with the fill, as other readers do, and stop here: the
-// rest of the region is left as it stands.
+// longer than its data and the stream's allowance can justify. Generic,
+// refinement and halftone regions decode on with the fill, as other readers
+// do, and stop here: the rest of the region is left as it stands.
 inline bool RanDry(const TArithmeticDecoder& AD) {
-    return AD.FillDecisions() > FillDecisionsPerByte * std::max(PastEndLimit, AD.CodedSize());
+    return AD.FillDecisions() > FillDecisionsPerByte * std::max(PastEndLimit, AD.CodedSize()) &&
+           AD.StreamFillDecisions() > StreamFillAllowance;
 }
 constexpr size_t RefinementContexts = 8192;
 constexpr int64_t MaxPatterns = int64_t(1) << 16;

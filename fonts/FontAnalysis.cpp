@@ -381,6 +381,10 @@ struct TAnalysis {
         T->Parser().LoadFromString(Data);
         Program = TPDFFontCollectionData::fpTrueType;
         if (T->Parser().GetCFFDataPosition() < 1) {
+            // A program that cannot be read is dropped, as a Type 1 program
+            // whose private part does not decode is: the font is drawn with
+            // the substitute face its name and flags choose, at its widths.
+            if (!T->Parser().HasUsableEm()) return;
             T->SetFlags(Flags);
             if (T->Symbolic()) {
                 SymbolicTrueType = true;

@@ -214,6 +214,14 @@ public:
     // 16 or above 16384) counts as its byte-swapped value when that is a
     // usual em, else as 1000 or 2048 by the height of the font's lines.
     uint32_t ScalingUnitsPerEm() const;
+    // Whether the head gives an em that a font can have (16 to 16384 units;
+    // a program without head counts as 2048). A program whose em is
+    // anything else is not drawn as it stands: other readers refuse it, and
+    // the damage seldom ends at the head (a byte lost before the tables
+    // shifts every one after it, loca and cmap with them).
+    bool HasUsableEm() const {
+        return FheadTable.unitsPerEm >= 16 && FheadTable.unitsPerEm <= 16384;
+    }
     int32_t GlyphCount() const;
     // Advance in thousandths of an em; the last width beyond them; 750 for
     // a negative index or when there are none.

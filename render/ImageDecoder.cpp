@@ -3,7 +3,9 @@
 #include "render/ImageDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -799,6 +801,44 @@ std::shared_ptr<TICCTransform> TransformFor(const std::string& Compressed) {
     return Result;
 }
 
+// Per component, what an 8-bit sample becomes under a Decode array text of
+// N pairs (Dmin Dmax): Dmin + v (Dmax - Dmin) / 255, as a byte. Empty when
+// the text holds fewer than 2 N numbers or gives the default 0 1 for every
+// component.
+std::vector<std::array<uint8_t, 256>> DecodeTables(std::string_view Text, int32_t N) {
+    std::vector<double> Numbers;
+    size_t P = 0;
+    while (P < Text.size() && Numbers.size() < size_t(2 * N)) {
+        while (P < Text.size() &&
+               (static_cast<unsigned char>(Text[P]) <= ' ' || Text[P] == '[' || Text[P] == ']'))
+            ++P;
+        size_t E = P;
+        while (E < Text.size() && static_cast<unsigned char>(Text[E]) > ' ' && Text[E] != '[' &&
+               Text[E] != ']')
+            ++E;
+        if (E == P) break;
+        double V = 0;
+        const char* B = Text.data() + P;
+        if (*B == '+') ++B;
+        const auto R = std::from_chars(B, Text.data() + E, V);
+        if (R.ec != std::errc() || R.ptr != Text.data() + E || !std::isfinite(V)) return {};
+        Numbers.push_back(V);
+        P = E;
+    }
+    if (N <= 0 || Numbers.size() < size_t(2 * N)) return {};
+    bool Default = true;
+    for (int32_t C = 0; C < N; ++C)
+        Default = Default && Numbers[size_t(2 * C)] == 0 && Numbers[size_t(2 * C + 1)] == 1;
+    if (Default) return {};
+    std::vector<std::array<uint8_t, 256>> Tables(static_cast<size_t>(N));
+    for (int32_t C = 0; C < N; ++C) {
+        const double Lo = Numbers[size_t(2 * C)], Hi = Numbers[size_t(2 * C + 1)];
+        for (int V = 0; V < 256; ++V)
+            Tables[size_t(C)][size_t(V)] = RoundByte(Lo + V * (Hi - Lo) / 255);
+    }
+    return Tables;
+}
+
 }  // namespace
 
 void TPDFImageDecoder::InflateDeferred() {
@@ -898,6 +938,16 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
         FLoadError = E.what();
         return;
     }
+    // A Decode array maps the samples of RGB and CMYK images component by
+    // component, as other readers map them (an inverted image is drawn
+    // inverted). Lab keeps its own ranges, which its conversion reads.
+    const std::vector<std::array<uint8_t, 256>> RGBDecode =
+        FColorSpace == "DeviceRGB" || FColorSpace == "CalRGB"
+            ? DecodeTables(FDecode, 3)
+            : std::vector<std::array<uint8_t, 256>>();
+    const std::vector<std::array<uint8_t, 256>> CMYKDecode =
+        FColorSpace == "DeviceCMYK" ? DecodeTables(FDecode, 4)
+                                    : std::vector<std::array<uint8_t, 256>>();
     // An image drawn far smaller than its samples is averaged down while its
     // rows are unpacked, to about the device pixels it covers: the raster
     // kept, its mask and what is composed from them are bounded by the
@@ -961,7 +1011,7 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
             FDecode = "[ 0 1 ]";
         } else if ((FColorSpace == "DeviceRGB" || FColorSpace == "CalRGB" ||
                     FColorSpace == "Lab") &&
-                   Bpc == 8) {
+                   Bpc == 8 && RGBDecode.empty()) {
             for (int64_t Y = 0; Y < H; ++Y) {
                 const uint8_t* Src = RowOf(Y);
                 uint8_t* Dst = OutRow(Y);
@@ -978,8 +1028,10 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                 LoadRow(Y);
                 uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X)
-                    for (int C = 0; C < 3; ++C)
-                        Dst[3 * X + 2 - C] = SampleAt(Row.data(), 3 * X + C, Bpc, false);
+                    for (int C = 0; C < 3; ++C) {
+                        const uint8_t V = SampleAt(Row.data(), 3 * X + C, Bpc, false);
+                        Dst[3 * X + 2 - C] = RGBDecode.empty() ? V : RGBDecode[size_t(C)][V];
+                    }
                 RowDone(Y);
             }
             FDecode = "[ 0 1 0 1 0 1 ]";
@@ -1002,8 +1054,10 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
             std::vector<uint8_t> Inks(size_t(W) * 4);
             for (int64_t Y = 0; Y < H && Supported; ++Y) {
                 LoadRow(Y);
-                for (int64_t K = 0; K < 4 * W; ++K)
-                    Inks[size_t(K)] = SampleAt(Row.data(), K, Bpc, false);
+                for (int64_t K = 0; K < 4 * W; ++K) {
+                    const uint8_t V = SampleAt(Row.data(), K, Bpc, false);
+                    Inks[size_t(K)] = CMYKDecode.empty() ? V : CMYKDecode[size_t(K & 3)][V];
+                }
                 vlcms::cmsDoTransform(T->Transform, Inks.data(), OutRow(Y), cmsUInt32Number(W));
                 RowDone(Y);
             }
@@ -1013,10 +1067,11 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                 LoadRow(Y);
                 uint8_t* Dst = OutRow(Y);
                 for (int64_t X = 0; X < W; ++X) {
-                    const uint8_t Px[4] = {SampleAt(Row.data(), 4 * X, Bpc, false),
-                                           SampleAt(Row.data(), 4 * X + 1, Bpc, false),
-                                           SampleAt(Row.data(), 4 * X + 2, Bpc, false),
-                                           SampleAt(Row.data(), 4 * X + 3, Bpc, false)};
+                    uint8_t Px[4];
+                    for (int C = 0; C < 4; ++C) {
+                        const uint8_t V = SampleAt(Row.data(), 4 * X + C, Bpc, false);
+                        Px[C] = CMYKDecode.empty() ? V : CMYKDecode[size_t(C)][V];
+                    }
                     CMYKToBGR(Px, Dst + 3 * X);
                 }
                 RowDone(Y);

@@ -31,11 +31,15 @@ struct TUnseenPage {
 
 // Font programs inside CID fonts (UnseenCidPrograms.cpp).
 std::vector<TUnseenPage> CidProgramPages();
-// Damaged TrueType headers, a program's own font matrix, cut cmaps,
-// outlines away from their side bearings (UnseenFontHeaders.cpp).
+// Damaged TrueType headers and tables shifted from their offsets, a
+// program's own font matrix, cut cmaps, outlines away from their side
+// bearings (UnseenFontHeaders.cpp).
 std::vector<TUnseenPage> FontHeaderPages();
 // JBIG2 regions, missing glyphs and form names (UnseenRegions.cpp).
 std::vector<TUnseenPage> RegionAndFieldPages();
+// Inline images whose data are not what their dictionary leads a reader to
+// expect (UnseenInlineImages.cpp).
+std::vector<TUnseenPage> InlineImagePages();
 // Text spacing and order (UnseenTextOrder.cpp).
 std::vector<TUnseenPage> TextOrderPages();
 // Saves: fields sharing one appearance flattened, objects in an object

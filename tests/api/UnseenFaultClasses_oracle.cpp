@@ -1,7 +1,9 @@
-// The pages of UnseenFaultClasses.h against the peers named with each.
+// The pages of UnseenFaultClasses.h against the peers named with each, and
+// the real files of the faults folder that some of them were made after.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <velmopdf/VelmoPDF.h>
@@ -17,6 +19,24 @@ namespace {
 namespace fs = std::filesystem;
 using vpltest::unseen::TJudge;
 using vpltest::unseen::TUnseenPage;
+
+// Files whose page 1 was drawn wrong, in the faults folder, with the peer
+// that draws each right.
+struct TFaultFile {
+    const char* Name;
+    TJudge Judge;
+};
+constexpr TFaultFile kFaultFiles[] = {
+    // A TrueType program whose tables lie a byte before their offsets.
+    {"bug1050040.pdf", TJudge::Both},
+    // JBIG2 regions whose coded data are the end marker alone, combined
+    // with XOR; refined, mutool draws black.
+    {"bitmap-trailing-7fff-stripped-harder.pdf", TJudge::Both},
+    {"bitmap-trailing-7fff-stripped-harder-refine.pdf", TJudge::Pdftoppm},
+    // Inline images whose keys name one entry twice, one of them ASCII85
+    // data without their end mark.
+    {"issue14256.pdf", TJudge::Both},
+};
 
 void ExpectRenderAgrees(const fs::path& File, TJudge Judge, vpltest::TRenderCache& Cache) {
     vpltest::TRgbRaster Ours;
@@ -58,8 +78,9 @@ TEST(oracle, unseen_fault_classes) {
     VPL_REQUIRE_TOOL("qpdf");
     std::vector<TUnseenPage> Pages;
     for (auto* Make : {vpltest::unseen::CidProgramPages, vpltest::unseen::FontHeaderPages,
-                       vpltest::unseen::RegionAndFieldPages, vpltest::unseen::TextOrderPages,
-                       vpltest::unseen::SaveAndFieldPages, vpltest::unseen::CutFilePages}) {
+                       vpltest::unseen::RegionAndFieldPages, vpltest::unseen::InlineImagePages,
+                       vpltest::unseen::TextOrderPages, vpltest::unseen::SaveAndFieldPages,
+                       vpltest::unseen::CutFilePages}) {
         auto More = Make();
         for (auto& P : More)
             Pages.push_back(std::move(P));
@@ -78,6 +99,22 @@ TEST(oracle, unseen_fault_classes) {
             const std::string Wrong = P.Check(File);
             EXPECT_TRUE(Wrong.empty()) << Wrong;
         }
+    }
+    // The real files the pages above were made after, read where they lie.
+    const fs::path Faults = vpltest::FaultsDir();
+    if (Faults.empty()) {
+        std::cout << "[  NOTE    ] no faults folder (FAULTS_DIR, ../shared/faults): the files "
+                     "of these classes are not checked\n";
+        return;
+    }
+    for (const TFaultFile& F : kFaultFiles) {
+        SCOPED_TRACE(F.Name);
+        const fs::path File = Faults / F.Name;
+        if (!fs::exists(File)) {
+            std::cout << "[  NOTE    ] " << File.string() << " is missing: not checked\n";
+            continue;
+        }
+        ExpectRenderAgrees(File, F.Judge, Cache);
     }
 }
 

@@ -1,8 +1,10 @@
 // Pages whose embedded font programs hold what real files of these classes
-// hold: TrueType headers that are byte-swapped or nonsense, cmap subtables
+// hold: TrueType headers that are byte-swapped or nonsense (or read so
+// because every table lies a byte from its directory's offset), cmap subtables
 // cut by the table's length, Type 1 and CFF programs that alone give the
 // glyphs' advances, and TrueType outlines that start away from their side
 // bearings.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,19 +42,43 @@ void SetBE16(std::string& Font, size_t At, uint16_t Value) {
     Font[At + 1] = static_cast<char>(Value & 0xFF);
 }
 
-// A subset of a serif face (glyphs of "Broken head 2048", 2048 units to
-// the em, short loca, cmap subtables (0,3) and (3,1)) whose head says
-// unitsPerEm 0 and indexToLocFormat 256 (a byte-swapped 1) and whose cmap
-// header counts 512 subtables (a byte-swapped 2): FreeType refuses such a
-// program, and readers draw the text in a serif face of their own. Shown
-// at size 30 under /WinAnsiEncoding with the face's widths.
-std::string DamagedTrueTypeHeaderPdf() {
-    std::string Font = vpltest::ReadFile(vpltest::SourceDir() / "tests/data/fonts/SerifSubset.ttf");
+// A subset of a serif face: glyphs of "Broken head 2048", 2048 units to
+// the em, short loca, cmap subtables (0,3) and (3,1).
+std::string SerifSubset() {
+    return vpltest::ReadFile(vpltest::SourceDir() / "tests/data/fonts/SerifSubset.ttf");
+}
+
+// The subset whose head says unitsPerEm 0 and indexToLocFormat 256 (a
+// byte-swapped 1) and whose cmap header counts 512 subtables (a
+// byte-swapped 2).
+std::string ByteSwappedHeaderFont() {
+    std::string Font = SerifSubset();
     const size_t Head = TableOffset(Font, "head");
     const size_t Cmap = TableOffset(Font, "cmap");
     SetBE16(Font, Head + 18, 0);    // unitsPerEm
     SetBE16(Font, Head + 50, 256);  // indexToLocFormat
     SetBE16(Font, Cmap + 2, 512);   // numTables
+    return Font;
+}
+
+// The subset after a byte lost right after its table directory, as real
+// files lose one inside a table (the font stream's check fails): every
+// table lies a byte before where the directory says, so each field read
+// there takes one byte of the field before it (the head's em reads 0, the
+// cmap counts 512 subtables, the loca offsets read 256 times too large).
+std::string ShiftedTablesFont() {
+    std::string Font = SerifSubset();
+    size_t First = Font.size();
+    for (std::string_view Tag : {"head", "hhea", "maxp", "loca", "hmtx", "cmap", "glyf"})
+        First = std::min(First, TableOffset(Font, Tag));
+    Font.erase(First, 1);
+    return Font;
+}
+
+// The subset with a damaged program as a TrueType font: FreeType refuses
+// such a program, and readers draw the text in a serif face of their own.
+// Shown at size 30 under /WinAnsiEncoding with the face's widths.
+std::string DamagedTrueTypeHeaderPdf(const std::string& Font) {
     std::string Widths;
     const std::pair<int, int> Known[] = {{32, 250},  {48, 500},  {50, 500},  {52, 500}, {56, 500},
                                          {66, 667},  {97, 444},  {100, 500}, {101, 444},
@@ -313,7 +339,16 @@ std::string SideBearingPlacementPdf() {
 
 std::vector<TUnseenPage> FontHeaderPages() {
     return {
-        {"TrueType header byte-swapped", DamagedTrueTypeHeaderPdf(), TJudge::Both, {}, {}},
+        {"TrueType header byte-swapped",
+         DamagedTrueTypeHeaderPdf(ByteSwappedHeaderFont()),
+         TJudge::Both,
+         {},
+         {}},
+        {"TrueType tables a byte before their directory's offsets",
+         DamagedTrueTypeHeaderPdf(ShiftedTablesFont()),
+         TJudge::Both,
+         {},
+         {}},
         {"Advances from the program", ProgramWidthsPdf(), TJudge::Both, {}, {}},
         {"TrueType outlines placed by their side bearings",
          SideBearingPlacementPdf(),

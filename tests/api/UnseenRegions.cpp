@@ -101,6 +101,32 @@ std::string CutRegionRefinedOntoThePagePdf() {
                               Data)});
 }
 
+// A smile of 399 x 400 (two dots and a thick arc) drawn on a JBIG2 page the
+// way an encoder's test files draw it: a region whose coded data are the
+// end marker alone, then with XOR the region that turns what the fill
+// decodes to into the smile; refined, a second such region is kept and the
+// region drawn second refines it (MarkerOnlyRegionsSegments). Drawn 1:1.
+std::string MarkerOnlyRegionsPdf(bool Refined) {
+    jbig2test::TPicture Smile(399, 400);
+    auto Disc = [&](int CX, int CY, int R) {
+        for (int Y = CY - R; Y <= CY + R; ++Y)
+            for (int X = CX - R; X <= CX + R; ++X)
+                if ((X - CX) * (X - CX) + (Y - CY) * (Y - CY) <= R * R) Smile.Set(X, Y, 1);
+    };
+    Disc(70, 120, 12);
+    Disc(70, 280, 12);
+    for (int Y = 80; Y <= 320; Y += 2) {
+        const int DY = Y - 200;
+        Disc(230 + (14400 - DY * DY) / 160, Y, 11);
+    }
+    return OnePagePdf("/MediaBox [0 0 399 400]", "/XObject << /Im 5 0 R >>",
+                      "q 399 0 0 400 0 0 cm /Im Do Q",
+                      {Stream("/Type /XObject /Subtype /Image /Width 399 /Height 400 "
+                              "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                              jbig2test::MarkerOnlyRegionsSegments(Smile, Refined) +
+                                  jbig2test::Segment(4, 49, {}, ""))});
+}
+
 // A Japanese font that is not embedded, its text written in UTF-16 with
 // ideographic spaces (CID 633) and spaces (CID 1) between kana: drawn with
 // a substitute face, a space leaves no ink.
@@ -130,6 +156,18 @@ std::vector<TUnseenPage> RegionAndFieldPages() {
                      {},
                      FieldNamesAgreeWithQpdf});
     Pages.push_back({"cut JBIG2 region refined onto the page", CutRegionRefinedOntoThePagePdf(),
+                     TJudge::Pdftoppm,
+                     {},
+                     {}});
+    Pages.push_back({"JBIG2 regions of the end marker alone",
+                     MarkerOnlyRegionsPdf(false),
+                     TJudge::Both,
+                     {},
+                     {}});
+    // mutool's decoder takes no region kept for later, and draws the page
+    // black: pdftoppm judges.
+    Pages.push_back({"JBIG2 regions of the end marker alone, refined",
+                     MarkerOnlyRegionsPdf(true),
                      TJudge::Pdftoppm,
                      {},
                      {}});

@@ -131,6 +131,21 @@ TEST(ImageDecoder, SamplesBecomePixels) {
          "<< /Width 1 /Height 1 /ColorSpace [/CalRGB << >>] /BitsPerComponent 8 >>",
          Bytes({1, 2, 3}),
          {{0, 0, int(vpltest::RGB(1, 2, 3))}}},
+        // Decode arrays map RGB samples component by component.
+        {"8-bit RGB inverted",
+         "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+         "/Decode [1 0 1 0 1 0] >>",
+         Bytes({255, 0, 100}),
+         {{0, 0, int(vpltest::RGB(0, 255, 155))}}},
+        {"4-bit RGB, one component inverted, one halved",
+         "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 4 "
+         "/Decode [1 0 0 0.5 0 1] >>",
+         Bytes({0xFF, 0xF0}),
+         {{0, 0, int(vpltest::RGB(0, 128, 255))}}},
+        {"RGB decode array too short: the samples as they are",
+         "<< /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0] >>",
+         Bytes({10, 20, 30}),
+         {{0, 0, int(vpltest::RGB(10, 20, 30))}}},
         {"indexed hival clamps",
          "<< /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF0000 00FF00>] "
          "/BitsPerComponent 8 >>",
@@ -186,6 +201,10 @@ TEST(ImageDecoder, CMYKThroughColorManager) {
         {"<< /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceCMYK 1 <00000000 0080FF00>] "
          "/BitsPerComponent 1 >>",
          Bytes({0x40})},
+        // Inverted inks: the Decode array maps each ink.
+        {"<< /Width 2 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
+         "/Decode [1 0 1 0 1 0 1 0] >>",
+         Bytes({255, 255, 255, 255, 255, 127, 0, 255})},
     };
     for (const auto& [Dict, Data] : Cases) {
         SCOPED_TRACE(Dict);

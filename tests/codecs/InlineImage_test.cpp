@@ -152,6 +152,10 @@ TEST(InlineImage, EndRules) {
     const std::string NotJpeg = "BI /W 2 /H 2 /F /DCT ID xyz EI Q";
     const std::string A85 = "BI /W 2 /H 1 /BPC 8 /F [/A85] ID 87cURD]i,\"Ebo80~> EI Q";
     const std::string A85NoEnd = "BI /W 2 /H 1 /BPC 8 /F /A85 ID 87cU EI Q";
+    // The filter under both names, the full one last (it wins), over data
+    // written for the abbreviated one.
+    const std::string HexAsA85 =
+        "BI /W 2 /H 1 /BPC 8 /CS /RGB /F [/AHx] /Filter [/A85] ID ff0000 00ff00\nEI Q";
     const std::string Tail = "BI /W 2 /H 1 /F /AHx ID 0102>EI \x80";
     const std::string CrLf = "BI /W 1 /H 1 /BPC 8 ID\r\n\x41 EI";
     // One literal run of 128 bytes with a false candidate inside.
@@ -179,7 +183,11 @@ TEST(InlineImage, EndRules) {
         {"DCT: markers walked to EOI", Dct, true, Jpeg + "\n", EIAt(Dct, Dct.size() - 6) + 2},
         {"DCT without a JPEG start: generic search", NotJpeg, true, "xyz ", EIAt(NotJpeg, 20)},
         {"ASCII85 to its end mark", A85, true, "87cURD]i,\"Ebo80~>", EIAt(A85, A85.find("~>")) + 2},
-        {"ASCII85 without end mark", A85NoEnd, true, "", EIAt(A85NoEnd, 28) + 2},
+        // ASCII85 data without their end mark run to the EI: the generic
+        // search, as for run-length data without theirs.
+        {"ASCII85 without end mark: generic search", A85NoEnd, true, "87cU ", EIAt(A85NoEnd)},
+        {"ASCII85 named by the full key over hexadecimal text, no end mark", HexAsA85, true,
+         "ff0000 00ff00\n", EIAt(HexAsA85)},
         {"EI near the end: white space alone", Tail, true, "0102>", EIAt(Tail, 20)},
         {"CR LF after ID", CrLf, true, "\n\x41 ", EIAt(CrLf)},
         {"Flate then RunLength", Run, true, FlateCompressStored(RunPayload) + " ",

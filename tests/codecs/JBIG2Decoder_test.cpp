@@ -605,6 +605,58 @@ TEST(JBIG2Stream, CutAndPaddedEndsDecodeWhatIsThere) {
     EXPECT_TRUE(Page(D).Px == A.Px);
 }
 
+// The fixtures' own MQ decoder, written apart from the engine's, reads back
+// what the encoder wrote: the pages below rely on it for what the fill
+// decodes to.
+TEST(JBIG2Fixtures, ReferenceDecoderReadsBackTheEncoder) {
+    const TPicture P = RandomPicture(61, 23, 17);
+    const std::string Region = GenericRegionData(P, 0, 0, 0, false, NominalAT[0]);
+    const TPicture Back = DecodeGenericReference(Region.substr(18 + 8), 61, 23, 0, NominalAT[0]);
+    EXPECT_TRUE(Back.Px == P.Px);
+}
+
+// Regions whose coded data are the end marker alone are whole regions: the
+// fill of ones decodes to every pixel of them, as other readers decode it,
+// however few bytes stand behind it. A page drawn as such a region and, with
+// XOR, the region that turns it into a picture shows the picture; refined,
+// a second such region kept for later is refined into that difference. The
+// regions are larger than the fill a region's own data justify.
+TEST(JBIG2Stream, RegionsOfTheEndMarkerAloneDecodeWholeFromTheFill) {
+    TPicture Target(399, 400);
+    for (int Y = 0; Y < Target.H; ++Y)
+        for (int X = 0; X < Target.W; ++X) {
+            const int DX = X - 200, DY = Y - 200;
+            Target.Set(X, Y, (DX * DX + DY * DY) / 900 % 3 == 0);
+        }
+    for (const bool Refined : {false, true}) {
+        SCOPED_TRACE(Refined ? "refined" : "generic");
+        TVPLJBIG2Decoder D;
+        ASSERT_TRUE(Decode(MarkerOnlyRegionsSegments(Target, Refined), D));
+        EXPECT_TRUE(Page(D).Px == Target.Px);
+    }
+}
+
+// The fill decisions the regions of one stream may make past what their
+// data justify are shared: a first region of the end marker alone decodes
+// on until the stream's allowance is spent; a region after it decodes only
+// what its own bytes justify.
+TEST(JBIG2Arithmetic, FillBeyondTheDataIsBoundedByTheStreamsAllowance) {
+    const std::string Data = MarkerOnly();
+    jbig2::TArithmeticDecoder D(reinterpret_cast<const uint8_t*>(Data.data()), Data.size());
+    jbig2::TArithmeticDecoderStats S(2);
+    auto DecisionsUntilDry = [&] {
+        D.start(0);
+        uint64_t N = 0;
+        while (!jbig2::RanDry(D) && N <= jbig2::StreamFillAllowance) {
+            D.decodeBit(S[N & 1]);
+            ++N;
+        }
+        return N;
+    };
+    EXPECT_EQ(DecisionsUntilDry(), jbig2::StreamFillAllowance + 1);
+    EXPECT_EQ(DecisionsUntilDry(), jbig2::FillDecisionsPerByte * jbig2::PastEndLimit + 1);
+}
+
 // Arithmetic data that lost its end (the marker, or more): the decoder
 // takes 0xFF bytes past its segment's data, as if they were there, and
 // never the bytes of the segment after it, whatever those hold. Both

@@ -873,6 +873,128 @@ inline std::string RefAggSymbolDictionaryData(const std::vector<TPicture>& Input
     return D + E.Finish();
 }
 
+// The MQ decoder of the software conventions (the code register kept
+// complemented), written apart from the engine's: fixtures use it to know
+// what a code decodes to. Past the end of the data it reads 0xFF bytes,
+// which, after a 0xFF, are a marker: ones from there on.
+class TMQDecoder {
+public:
+    explicit TMQDecoder(std::string Data) : D(std::move(Data)) {
+        C = uint32_t(Byte(0) ^ 0xFF) << 16;
+        ByteIn();
+        C <<= 7;
+        CT -= 7;
+        A = 0x8000;
+    }
+    int Decode(uint8_t& Cx) {
+        int Index = Cx >> 1, MPS = Cx & 1, Bit;
+        const TQe& Q = QeTable()[Index];
+        A -= Q.Qe;
+        if ((C >> 16) < A) {
+            if (A & 0x8000) return MPS;
+            if (A < Q.Qe) {
+                Bit = 1 - MPS;
+                if (Q.Switch) MPS = 1 - MPS;
+                Index = Q.NLPS;
+            } else {
+                Bit = MPS;
+                Index = Q.NMPS;
+            }
+        } else {
+            C -= A << 16;
+            if (A < Q.Qe) {
+                A = Q.Qe;
+                Bit = MPS;
+                Index = Q.NMPS;
+            } else {
+                A = Q.Qe;
+                Bit = 1 - MPS;
+                if (Q.Switch) MPS = 1 - MPS;
+                Index = Q.NLPS;
+            }
+        }
+        do {
+            if (CT == 0) ByteIn();
+            A <<= 1;
+            C <<= 1;
+            --CT;
+        } while ((A & 0x8000) == 0);
+        Cx = uint8_t(Index << 1 | MPS);
+        return Bit;
+    }
+
+private:
+    uint32_t Byte(size_t I) const { return I < D.size() ? uint8_t(D[I]) : 0xFF; }
+    void ByteIn() {
+        if (Byte(BP) == 0xFF) {
+            if (Byte(BP + 1) > 0x8F) {
+                CT = 8;
+            } else {
+                ++BP;
+                C += 0xFE00 - (Byte(BP) << 9);
+                CT = 7;
+            }
+        } else {
+            ++BP;
+            C += 0xFF00 - (Byte(BP) << 8);
+            CT = 8;
+        }
+    }
+    std::string D;
+    size_t BP = 0;
+    uint32_t A = 0, C = 0;
+    int CT = 0;
+};
+
+// What arithmetic generic coded data (no typical prediction) decode to in
+// a W x H region.
+inline TPicture DecodeGenericReference(const std::string& Coded, int W, int H, int T,
+                                       const int8_t* AT) {
+    TMQDecoder Dec(Coded);
+    std::vector<uint8_t> Stats(65536, 0);
+    TPicture P(W, H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) P.Set(X, Y, Dec.Decode(Stats[GenericContext(P, T, AT, X, Y)]));
+    return P;
+}
+
+// The end marker alone: coded data of a region that holds nothing but what
+// the fill of ones decodes to.
+inline std::string MarkerOnly() { return std::string("\xFF\xAC", 2); }
+
+// Data of an arithmetic generic region of W x H whose coded data are the
+// end marker alone.
+inline std::string MarkerOnlyGenericRegionData(int W, int H, int T, const int8_t* AT, int Op = 0) {
+    std::string D = RegionInfo(uint32_t(W), uint32_t(H), 0, 0, Op);
+    D.push_back(char(T << 1));
+    for (int I = 0; I < (T == 0 ? 8 : 2); ++I) D.push_back(char(AT[I]));
+    return D + MarkerOnly();
+}
+
+inline TPicture Xor(const TPicture& A, const TPicture& B) {
+    TPicture P(A.W, A.H);
+    for (size_t I = 0; I < P.Px.size(); ++I) P.Px[I] = uint8_t(A.Px[I] ^ B.Px[I]);
+    return P;
+}
+
+// The segments of a page that shows Target the way files of an encoder's
+// test set do, by regions whose coded data are the end marker alone: such a
+// region (what the fill decodes to) is drawn with XOR, then the region that
+// turns it into Target, also with XOR. Refined: a second marker-only region
+// is kept, and the region drawn second refines it (template 0) into the
+// difference. The page information segment comes first; no end of page.
+inline std::string MarkerOnlyRegionsSegments(const TPicture& Target, bool Refined) {
+    static const int8_t AT[8] = {3, -1, -3, -1, 2, -2, -2, -2};
+    static const int8_t RAT[4] = {-1, -1, -1, -1};
+    const TPicture Fill = DecodeGenericReference(MarkerOnly(), Target.W, Target.H, 0, AT);
+    const TPicture Rest = Xor(Target, Fill);
+    std::string S = Segment(0, 48, {}, PageInfo(uint32_t(Target.W), uint32_t(Target.H))) +
+                    Segment(1, 39, {}, MarkerOnlyGenericRegionData(Target.W, Target.H, 0, AT, 2));
+    if (!Refined) return S + Segment(2, 39, {}, GenericRegionData(Rest, 0, 0, 0, false, AT, 2));
+    return S + Segment(2, 36, {}, MarkerOnlyGenericRegionData(Target.W, Target.H, 0, AT)) +
+           Segment(3, 42, {2}, RefinementRegionData(Rest, Fill, 0, 0, 0, false, RAT, 2));
+}
+
 // Draws B into P at (X, Y) with OR.
 inline void DrawOr(TPicture& P, const TPicture& B, int X, int Y) {
     for (int J = 0; J < B.H; ++J)

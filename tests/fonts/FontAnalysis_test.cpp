@@ -504,6 +504,49 @@ TEST(FontAnalysis, AFailingProgramLoaderGivesTheInstalledFaceAndOneEntry) {
     ASSERT_NE(T, nullptr) << "the substitute system font";
 }
 
+// A TrueType program whose head gives an em no font can have (0, as when a
+// byte lost before the tables shifts every one of them; a byte-swapped 2048;
+// one above the largest) is not drawn: the font takes the substitute face
+// its name and flags choose, at its /Widths, as for a Type 1 program that
+// does not decode, and a symbolic font keeps its encoding's glyph names
+// (the "CID:" names address the program's own cmap). An em in range keeps
+// the program.
+TEST(FontAnalysis, TrueTypeProgramsWithAnEmNoFontCanHaveGiveTheSubstitute) {
+    for (const uint16_t Em : {0, 8, 20000, 1000}) {
+        for (const int Flags : {34, 4}) {
+            SCOPED_TRACE("em " + std::to_string(Em) + ", flags " + std::to_string(Flags));
+            test::TTestFont Program;
+            Program.UnitsPerEm = Em;
+            Program.Glyphs = {
+                test::SimpleGlyph({}),
+                test::SimpleGlyph({{{0, 0, true}, {100, 0, true}, {100, 100, true}}})};
+            Program.Advances = {500, 600};
+            Program.Cmaps = {{3, 1, test::CmapFormat4({{'A', 1}, {'B', 1}})},
+                             {3, 0, test::CmapFormat4({{0xF041, 1}, {0xF042, 1}})}};
+            TFonts F;
+            F.Add(1,
+                  "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+TimesNewRoman "
+                  "/Encoding /WinAnsiEncoding /FontDescriptor 2 0 R /FirstChar 65 /LastChar 66 "
+                  "/Widths [611 667] >>");
+            F.Add(2, "<< /Type /FontDescriptor /FontName /ABCDEF+TimesNewRoman /Flags " +
+                         std::to_string(Flags) + " /FontFile2 3 0 R >>");
+            F.AddStream(3, Program.Build());
+            TPDFFontCollectionData& E = F.Analyse(1);
+            EXPECT_TRUE(E.Embedded);
+            ASSERT_NE(E.Rasterizer, nullptr);
+            auto* T = dynamic_cast<TPDFTrueTypeRasterizer2*>(E.Rasterizer.get());
+            const bool OwnProgram = T && T->Parser().GlyphCount() == 2;
+            EXPECT_EQ(OwnProgram, Em == 1000);
+            EXPECT_EQ(E.Widths['A'], 611);
+            EXPECT_EQ(E.Widths['B'], 667);
+            EXPECT_EQ(E.Encoding['A'], Em == 1000 && Flags == 4 ? "CID:65" : "A");
+            if (Em != 1000) {
+                EXPECT_EQ(E.DisplayCSW['A'], u"A");
+            }
+        }
+    }
+}
+
 TEST(FontAnalysis, SymbolicTrueTypeWithDifferencesDrawsByCode) {
     test::TTestFont Program;
     Program.Glyphs = {test::SimpleGlyph({}),

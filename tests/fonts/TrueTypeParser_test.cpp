@@ -81,6 +81,7 @@ TEST(TrueTypeParser, HeadLocaAndPostVariants) {
         TPDFTrueTypeParser P;
         P.LoadFromString(W.Build());
         EXPECT_EQ(P.GetHeadTable().unitsPerEm, 2048);
+        EXPECT_TRUE(P.HasUsableEm());
     }
     {  // loca format 256 reads long offsets; one above FFFFFF reads as 0;
        // a pair that falls gives the glyph of their difference
@@ -525,6 +526,7 @@ TEST(TrueTypeParserFaults, UnitsPerEmNoFontCanHaveTakesAUsualEm) {
         int Ascender, Descender;  // hhea's, font units; 0 0: no hhea table
         int Top;                 // head's yMax (yMin 0)
         uint32_t Em;             // the em every scaling uses
+        bool Usable = false;     // an em a font can have: drawn as it stands
     } Cases[] = {
         {"byte-swapped 2048", 8, 800, -200, 0, 2048},
         {"byte-swapped 1000", 59395, 1825, -443, 0, 1000},
@@ -533,8 +535,11 @@ TEST(TrueTypeParserFaults, UnitsPerEmNoFontCanHaveTakesAUsualEm) {
         {"zero, lines of an em of 1000", 0, 891, -216, 0, 1000},
         {"zero, no hhea, a font box of an em of 2048", 0, 0, 0, 2300, 2048},
         {"above the largest em", 20000, 1825, -443, 0, 2048},
-        {"a usual em stays", 2048, 891, -216, 0, 2048},
-        {"an unusual em in range stays", 17, 891, -216, 0, 17},
+        {"just above the largest em", 16385, 1825, -443, 0, 2048},
+        {"a usual em stays", 2048, 891, -216, 0, 2048, true},
+        {"an unusual em in range stays", 17, 891, -216, 0, 17, true},
+        {"the smallest em", 16, 891, -216, 0, 16, true},
+        {"the largest em", 16384, 891, -216, 0, 16384, true},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -552,6 +557,7 @@ TEST(TrueTypeParserFaults, UnitsPerEmNoFontCanHaveTakesAUsualEm) {
         P.LoadFromString(W.Build());
         EXPECT_EQ(P.GetHeadTable().unitsPerEm, C.Field) << "the field is kept as read";
         EXPECT_EQ(P.ScalingUnitsPerEm(), C.Em);
+        EXPECT_EQ(P.HasUsableEm(), C.Usable);
         if (C.Ascender != 0) {
             EXPECT_EQ(P.GetWidth(1), int32_t(1024 * 1000 / C.Em));
         }

@@ -50,6 +50,21 @@ fs::path CorpusDir() {
     return fs::weakly_canonical(dir, ec);
 }
 
+fs::path FaultsDir() {
+    std::vector<fs::path> Candidates;
+    if (const char* env = std::getenv("FAULTS_DIR"); env && *env) {
+        Candidates.push_back(env);
+    } else {
+        Candidates.push_back(SourceDir() / ".." / "shared" / "faults");
+        if (const fs::path Corpus = CorpusDir(); !Corpus.empty())
+            Candidates.push_back(Corpus.parent_path() / "faults");
+    }
+    std::error_code ec;
+    for (const fs::path& Dir : Candidates)
+        if (fs::is_directory(Dir, ec)) return fs::weakly_canonical(Dir, ec);
+    return {};
+}
+
 unsigned UsableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);

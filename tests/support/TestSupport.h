@@ -24,6 +24,12 @@ std::filesystem::path SourceDir();
 // project. Empty when that folder does not exist.
 std::filesystem::path CorpusDir();
 
+// Folder of the files whose pages are still drawn wrong, kept apart from the
+// corpus (read them in place, never copy them): $FAULTS_DIR, else
+// ../shared/faults beside the project, else faults beside the corpus folder.
+// Empty when none of these exists.
+std::filesystem::path FaultsDir();
+
 // The *.pdf files below the corpus folder (any case of the extension) that
 // this run checks, sorted: every one on a machine of eight processors or
 // more; on a smaller one, the share CorpusShare() gives, so that a run of
