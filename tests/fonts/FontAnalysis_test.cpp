@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CMap.h"
 #include "core/Structure.h"
@@ -549,6 +551,57 @@ TEST(FontAnalysis, Type3AndDirectDictionaries) {
     EXPECT_TRUE(T->HasGlyph("a"));
     EXPECT_EQ(E.Encoding['A'], "a");
     EXPECT_EQ(E.Widths['A'], 1000);
+}
+
+// The text of a code by the name its font gives it: the Symbol font's own
+// names are Unicode values, differences on top of them still count; names
+// "C" and digits are decimal codes unless one of the font's names of that
+// form holds a letter A to F, and a ToUnicode map still wins over them.
+TEST(FontAnalysis, CodeTextsByTheFontsNamingHabits) {
+    const char* const kProcs = "/CharProcs << >> /FontMatrix [0.001 0 0 0.001 0 0]";
+    const struct {
+        const char* Name;
+        std::string Font;
+        std::vector<std::pair<uint32_t, std::u16string>> Texts;
+    } Cases[] = {
+        {"Symbol by its own encoding",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+         {{0xB7, u"\u2022"}, {'a', u"\u03B1"}, {'"', u"\u2200"}, {'A', u"\u0391"}}},
+        {"Symbol with differences",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [97 /beta] "
+         ">> >>",
+         {{'a', u"\u03B2"}, {'b', u"\u03B2"}, {0xB7, u"\u2022"}}},
+        {"decimal code names",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [65 /C65 66 /C66 80 /C80] >> >>",
+         {{'A', u"A"}, {'B', u"B"}, {'P', u"P"}}},
+        {"hexadecimal code names",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [80 /C50 111 /C6F 112 /C70 49 /C31] >> >>",
+         {{'P', u"P"}, {'o', u"o"}, {'p', u"p"}, {'1', u"1"}}},
+        {"hexadecimal code names in small letters",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [80 /C50 111 /C6f] >> >>",
+         {{'P', u"P"}, {'o', u"o"}}},
+        {"hexadecimal code names under a ToUnicode map",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [80 /C50 111 /C6F] >> /ToUnicode 2 0 R >>",
+         {{'P', u"Z"}, {'o', u"o"}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFonts F;
+        F.Add(1, C.Font);
+        F.AddStream(2,
+                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                    "1 beginbfchar <50> <005A> endbfchar\nendcmap end end");
+        F.Analyse(1);
+        for (const auto& [Code, Text] : C.Texts) {
+            SCOPED_TRACE(Code);
+            EXPECT_EQ(F.Col.PageText(Code, 1), Text);
+        }
+    }
 }
 
 // Embedded Type 1 and CFF programs draw with their own glyphs through the
