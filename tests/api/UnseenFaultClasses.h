@@ -38,5 +38,8 @@ std::vector<TUnseenPage> FontHeaderPages();
 std::vector<TUnseenPage> RegionAndFieldPages();
 // Text spacing and order (UnseenTextOrder.cpp).
 std::vector<TUnseenPage> TextOrderPages();
+// Characters named by a font's encoding, and text drawn more than once
+// (UnseenTextNames.cpp).
+std::vector<TUnseenPage> TextNamePages();
 
 }  // namespace vpltest::unseen

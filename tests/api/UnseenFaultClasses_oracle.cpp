@@ -58,7 +58,8 @@ TEST(oracle, unseen_fault_classes) {
     VPL_REQUIRE_TOOL("qpdf");
     std::vector<TUnseenPage> Pages;
     for (auto* Make : {vpltest::unseen::CidProgramPages, vpltest::unseen::FontHeaderPages,
-                       vpltest::unseen::RegionAndFieldPages, vpltest::unseen::TextOrderPages}) {
+                       vpltest::unseen::RegionAndFieldPages, vpltest::unseen::TextOrderPages,
+                       vpltest::unseen::TextNamePages}) {
         auto More = Make();
         for (auto& P : More)
             Pages.push_back(std::move(P));
