@@ -260,6 +260,7 @@ void TForm_main::edt7MouseDown(TObject*, vcl::TMouseButton, vcl::TShiftState, in
 // ---- convert to JPEG --------------------------------------------------------
 
 void TForm_main::btn8Click(TObject*) {
+    const TJobMemory Release;
     TBatchRun Run;
     if (!StartRun(lbl11, edt3->Text(), ImageFilter, Run)) return;
     Run.DeleteSources = chk1->Checked();
@@ -338,6 +339,7 @@ void TForm_main::ConvertOneFile(TBatchRun& Run, const std::u16string& FileName, 
 // ---- scale to a width -------------------------------------------------------
 
 void TForm_main::btn10Click(TObject*) {
+    const TJobMemory Release;
     TBatchRun Run;
     if (!StartRun(lbl13, edt4->Text(), ImageFilter, Run)) return;
     const std::optional<int> width = WidthOf(edt6->Text());
@@ -379,6 +381,7 @@ void TForm_main::ResizeOneFile(TBatchRun& Run, const std::u16string& FileName, b
 // ---- re-encode JPEG files ---------------------------------------------------
 
 void TForm_main::btn12Click(TObject*) {
+    const TJobMemory Release;
     TBatchRun Run;
     if (!StartRun(lbl15, edt5->Text(), JPEGFilter, Run)) return;
     const std::optional<int> quality = QualityOf(edt7->Text());

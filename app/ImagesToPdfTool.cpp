@@ -59,6 +59,7 @@ void TForm_main::btn16Click(TObject*) {
 // list, no file name, a folder that takes no file, no file read) says so
 // and writes nothing.
 void TForm_main::btn17Click(TObject*) {
+    const TJobMemory Release;
     const std::u16string Output = edt8->Text();
     if (lst1->ItemCount() == 0) {
         ShowResult(lbl19, u"进度：列表中没有图片，请先点“选择图片”");

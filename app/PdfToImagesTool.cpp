@@ -290,6 +290,7 @@ void TForm_main::btn6Click(TObject*) {
 // conversion that cannot work, and a folder this run made is removed again
 // when no page could be written into it.
 void TForm_main::btn5Click(TObject*) {
+    const TJobMemory Release;
     const std::u16string Source = edt1->Text();
     const std::u16string FolderText = edt2->Text();
     if (Source.empty()) {

@@ -1,5 +1,6 @@
 #include "app/Utilities.h"
 
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -105,6 +106,12 @@ std::u16string AppendExtIfMissing(std::u16string_view FileName, std::u16string_v
     if (!Ext.empty() && LowerAscii(FileName).find(LowerAscii(Ext)) != std::u16string::npos)
         return std::u16string(FileName);
     return std::u16string(FileName) + std::u16string(Ext);
+}
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 int64_t RoundHalfUp(double X) {

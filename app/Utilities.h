@@ -62,6 +62,23 @@ std::u16string AppendExtIfMissing(std::u16string_view FileName, std::u16string_v
 // ASCII lower-case form.
 std::u16string LowerAscii(std::u16string_view S);
 
+// ---- memory ----
+
+// A job (a conversion, a batch edit, a PDF built) frees what it drew and
+// read, but the freed memory stays with the process, spread over the
+// allocator's arenas (one per drawing thread) among the few small blocks
+// still in use; ReleaseFreedMemory hands the pages of every free block
+// back to the system. TJobMemory does it when a job's handler returns,
+// however it returns.
+void ReleaseFreedMemory();
+class TJobMemory {
+public:
+    TJobMemory() = default;
+    ~TJobMemory() { ReleaseFreedMemory(); }
+    TJobMemory(const TJobMemory&) = delete;
+    TJobMemory& operator=(const TJobMemory&) = delete;
+};
+
 // ---- numbers ----
 
 // The integer part of X plus 1 when its fractional part is 0.5 or more

@@ -5,13 +5,16 @@
 //   bench_render_pages <file.pdf> <first page> <last page> <dpi> <output folder>
 //   bench_render_pages <file.pdf> <page,page,...> <dpi> <output folder>
 // writes <output folder>/p<page, 4 digits>.png (.ppm, uncompressed, with
-// VPL_RENDER_RAW=1); exits 0 when every page
+// VPL_RENDER_RAW=1; .bmp with VPL_RENDER_RAW=bmp, written by the public
+// class's RenderDocumentToFile, one call for a range of pages, as a user
+// asks for uncompressed page images); exits 0 when every page
 // rendered cleanly, 1 when a page reported an error, 2 when the file does
 // not load or the arguments are wrong.
 //   bench_render_pages --page-kinds <file.pdf>
 // prints the kinds of pages 1-3 as the page-render tests select them
 // ("text <n>", "vector <n>"; tests/support/PageKinds.h) and exits 0, or 2
 // when the file does not load.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include "platform/files/WideFile.h"
 #include "render/Renderer.h"
 #include "tests/support/PageKinds.h"
+#include "velmopdf/VelmoPDF.h"
 
 namespace fs = std::filesystem;
 
@@ -86,9 +90,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    // VPL_RENDER_RAW=1: pages written as PPM instead of PNG.
+    // VPL_RENDER_RAW=1: pages written as PPM instead of PNG; =bmp: as BMP
+    // through the public class.
     const char* rawEnv = std::getenv("VPL_RENDER_RAW");
     const bool raw = rawEnv != nullptr && std::string(rawEnv) == "1";
+    const bool bmp = rawEnv != nullptr && std::string(rawEnv) == "bmp";
     std::vector<int> pages;
     double dpi = 0;
     const char* out = nullptr;
@@ -113,6 +119,36 @@ int main(int argc, char** argv) {
     if (pages.empty() || !(dpi > 0)) {
         std::fprintf(stderr, "bad page range or resolution\n");
         return 2;
+    }
+    if (bmp) {
+        try {
+            velmo::TVelmoPDF lib;
+            if (lib.LoadFromFile(velmo::FileSystemNameToWide(argv[1]), u"") != 1) {
+                std::fprintf(stderr, "%s does not load\n", argv[1]);
+                return 2;
+            }
+            const std::u16string name =
+                velmo::FileSystemNameToWide((fs::path(out) / "p%p.bmp").string());
+            const int count = lib.PageCount();
+            // A range of pages in one call, a list page by page.
+            bool ranged = argc == 6;
+            for (size_t i = 1; ranged && i < pages.size(); ++i)
+                ranged = pages[i] == pages[i - 1] + 1;
+            int status = 0;
+            auto draw = [&](int first, int last) {
+                last = std::min(last, count);
+                if (first > last) return;
+                if (lib.RenderDocumentToFile(dpi, first, last, 0, name) != 1) status = 1;
+            };
+            if (ranged)
+                draw(pages.front(), pages.back());
+            else
+                for (const int page : pages) draw(page, page);
+            return status;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", argv[1], e.what());
+            return 2;
+        }
     }
     const auto services = velmo::MakeEngineServices();
     try {

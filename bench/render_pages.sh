@@ -9,7 +9,8 @@
 # the corpus (../shared/corpus, or $CORPUS_DIR) unless given. Other work on
 # the machine disturbs the figures: pin the run, e.g. `taskset -c 6,7 ...`.
 #   bench/render_pages.sh [--pages N] [--dpi D] [--limit K] [--timeout S] [--min-text C]
-#                         [--text C] [--images] [--scan] [file|folder ...]
+#                         [--text C] [--images] [--scan] [--format png|bmp]
+#                         [file|folder ...]
 #     --pages N    pages 1..N of every file (default 3; fewer when the file has fewer)
 #     --dpi D      resolution of the renders (default 72)
 #     --limit K    at most K files (default all)
@@ -30,6 +31,15 @@
 #     --scan       add a generated 300-dpi A4 scan: a JPEG page and a Flate page
 #     --features   only files that hold shadings, patterns, soft-mask dictionaries
 #                  or annotation appearances (by their uncompressed objects)
+#     --format F   what the per-file table draws to: png (default; all three
+#                  write PNG) or bmp, the pages uncompressed: ours as BMP
+#                  through the public class's RenderDocumentToFile (as a
+#                  user asks for uncompressed page images), mutool as PPM
+#                  (-F ppm), pdftoppm as PPM; the times then weigh the
+#                  drawing and the writing of the raster without a
+#                  compressor. The report adds each one's user and system
+#                  seconds, and the files where ours took more than twice
+#                  mutool's time
 #     --speed      instead of the per-file table: six sets, each drawn by all
 #                  three to an uncompressed raster (PPM/PNM) and to PNG, with
 #                  the total seconds, the ratios and the peak MB (the largest
@@ -52,7 +62,8 @@
 # Ours is bench_render_pages, built here in Release:
 #   bench_render_pages <file.pdf> <first page> <last page> <dpi> <output folder>
 #   bench_render_pages <file.pdf> <page,page,...> <dpi> <output folder>
-# writes <output folder>/p<page, 4 digits>.png for each page and exits 0 when
+# writes <output folder>/p<page, 4 digits>.png (.bmp with
+# VPL_RENDER_RAW=bmp, .ppm with VPL_RENDER_RAW=1) for each page and exits 0 when
 # every page rendered cleanly, 1 when a page reported an error (still timed),
 # 2 when the file does not load. $VPL_RENDER_PAGES_EXE runs another build.
 set -euo pipefail
@@ -68,6 +79,7 @@ IMAGES=0
 SCAN=0
 FEATURES=0
 SPEED=0
+FORMAT=png
 INPUTS=()
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -80,14 +92,19 @@ while [ $# -gt 0 ]; do
         --scan) SCAN=1; shift ;;
         --features) FEATURES=1; shift ;;
         --speed) SPEED=1; shift ;;
+        --format) FORMAT="$2"; shift 2 ;;
         --text) TEXT_PAGES="$2"; shift 2 ;;
-        -h|--help) sed -n '2,57p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,68p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
 if [ ${#INPUTS[@]} -eq 0 ]; then
     INPUTS=("${CORPUS_DIR:-$ROOT/../shared/corpus}")
 fi
+case "$FORMAT" in
+    png|bmp) ;;
+    *) echo "--format takes png or bmp" >&2; exit 2 ;;
+esac
 for tool in mutool pdftoppm qpdf pdftotext pdfimages; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (tools/deps)" >&2; exit 1; }
 done
@@ -157,7 +174,8 @@ fi
 
 now() { date +%s.%N; }
 # Runs a command with the time limit; prints "<seconds> <exit status> <peak
-# resident set in kB>" (0 kB when the command did not end by itself).
+# resident set in kB>" (0 kB when the command did not end by itself); its
+# user and system seconds are left in $WORK/cpu ("<user> <system>").
 timed() {
     local t0 t1 rc kb
     rm -f "$WORK/rusage"
@@ -168,13 +186,16 @@ timed() {
     set -e
     t1=$(now)
     kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$WORK/rusage" 2>/dev/null || true)
+    awk -F': *' '/User time/ { u = $2 } /System time/ { s = $2 }
+                 END { printf "%s %s\n", (u == "" ? 0 : u), (s == "" ? 0 : s) }' \
+        "$WORK/rusage" > "$WORK/cpu" 2>/dev/null || echo "0 0" > "$WORK/cpu"
     echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }') $rc ${kb:-0}"
 }
 # pdftoppm of a page list: one process per page, as it takes a range only.
 pdftoppm_pages() {
     local file="$1" list="$2" out="$3" p
     for p in ${list//,/ }; do
-        pdftoppm -q -r "$DPI" -f "$p" -l "$p" -png "$file" "$out/p" || return $?
+        pdftoppm -q -r "$DPI" -f "$p" -l "$p" ${PPM_FLAG--png} "$file" "$out/p" || return $?
     done
 }
 export -f pdftoppm_pages
@@ -325,20 +346,33 @@ for f in "${FILES[@]}"; do
     fi
     rm -rf "$WORK/ours" "$WORK/mutool" "$WORK/pdftoppm"
     mkdir -p "$WORK/ours" "$WORK/mutool" "$WORK/pdftoppm"
+    # Ours as BMP through the public class with VPL_RENDER_RAW=bmp.
+    ours_env=()
+    [ "$FORMAT" = bmp ] && ours_env=(env VPL_RENDER_RAW=bmp)
     if [ "$TEXT_PAGES" -gt 0 ]; then
-        read -r to rc_o kb_o < <(timed "$OURS" "$f" "$list" "$DPI" "$WORK/ours")
+        read -r to rc_o kb_o < <(timed "${ours_env[@]}" "$OURS" "$f" "$list" "$DPI" "$WORK/ours")
     else
-        read -r to rc_o kb_o < <(timed "$OURS" "$f" 1 "$last" "$DPI" "$WORK/ours")
+        read -r to rc_o kb_o < <(timed "${ours_env[@]}" "$OURS" "$f" 1 "$last" "$DPI" "$WORK/ours")
     fi
-    read -r tm rc_m kb_m < <(timed mutool draw -q -r "$DPI" -F png \
-        -o "$WORK/mutool/p%04d.png" "$f" "$list")
-    if [ "$TEXT_PAGES" -gt 0 ]; then
-        read -r tp rc_p kb_p < <(timed bash -c 'pdftoppm_pages "$@"' _ "$f" "$list" \
-            "$WORK/pdftoppm")
+    read -r cu_o cs_o < "$WORK/cpu"
+    if [ "$FORMAT" = bmp ]; then
+        read -r tm rc_m kb_m < <(timed mutool draw -q -r "$DPI" -F ppm \
+            -o "$WORK/mutool/p%04d.ppm" "$f" "$list")
     else
-        read -r tp rc_p kb_p < <(timed pdftoppm -q -r "$DPI" -f 1 -l "$last" -png "$f" \
+        read -r tm rc_m kb_m < <(timed mutool draw -q -r "$DPI" -F png \
+            -o "$WORK/mutool/p%04d.png" "$f" "$list")
+    fi
+    read -r cu_m cs_m < "$WORK/cpu"
+    PPM_FLAG=-png
+    [ "$FORMAT" = bmp ] && PPM_FLAG=
+    if [ "$TEXT_PAGES" -gt 0 ]; then
+        read -r tp rc_p kb_p < <(timed env PPM_FLAG="$PPM_FLAG" bash -c 'pdftoppm_pages "$@"' _ \
+            "$f" "$list" "$WORK/pdftoppm")
+    else
+        read -r tp rc_p kb_p < <(timed pdftoppm -q -r "$DPI" -f 1 -l "$last" $PPM_FLAG "$f" \
             "$WORK/pdftoppm/p")
     fi
+    read -r cu_p cs_p < "$WORK/cpu"
     # 124: the time limit; above it the process was killed (128 + signal).
     if [ "$rc_o" -ge 124 ] || [ "$rc_m" -ge 124 ] || [ "$rc_p" -ge 124 ]; then
         echo "left out (time-out or killed: ours $rc_o, mutool $rc_m, pdftoppm $rc_p): $f"
@@ -349,7 +383,8 @@ for f in "${FILES[@]}"; do
     ours_total=$(awk -v a="$ours_total" -v b="$to" 'BEGIN { printf "%.6f", a + b }')
     mutool_total=$(awk -v a="$mutool_total" -v b="$tm" 'BEGIN { printf "%.6f", a + b }')
     pdftoppm_total=$(awk -v a="$pdftoppm_total" -v b="$tp" 'BEGIN { printf "%.6f", a + b }')
-    printf '%s\t%s\t%s\t%s\n' "$kb_o" "$kb_m" "$kb_p" "$f" >> "$WORK/memory"
+    printf '%s\t%s\t%s\t%s\t%s %s %s %s %s %s %s %s\n' "$kb_o" "$kb_m" "$kb_p" "$f" \
+        "$to" "$tm" "$cu_o" "$cs_o" "$cu_m" "$cs_m" "$cu_p" "$cs_p" >> "$WORK/memory"
     # One line per file as it goes: seconds and peak MB of velmo, mutool, pdftoppm.
     awk -v f="$f" -v to="$to" -v tm="$tm" -v tp="$tp" -v o="$kb_o" -v m="$kb_m" -v p="$kb_p" \
         'BEGIN { printf "file %.3f %.3f %.3f s %.1f %.1f %.1f MB %s\n", to, tm, tp,
@@ -373,9 +408,22 @@ print(f"{files} files, {pages} pages at {dpi} DPI ({skipped} files left out, "
 print(f"time: velmo {ours:.2f} s, mutool {mutool:.2f} s, pdftoppm {pdftoppm:.2f} s; "
       f"velmo/mutool {ours / mutool:.3f}, velmo/pdftoppm {ours / pdftoppm:.3f}")
 rows = []
+cpu = [0.0] * 6
+slow = []
 for line in open(memory):
-    o, m, p, name = line.rstrip("\n").split("\t", 3)
+    o, m, p, name, times = line.rstrip("\n").split("\t", 4)
     rows.append((int(o), int(m), int(p), name))
+    t = [float(v) for v in times.split()]
+    for i in range(6):
+        cpu[i] += t[2 + i]
+    if t[1] > 0 and t[0] > 2 * t[1]:
+        slow.append((t[0] / t[1], name))
+print(f"user/system s: velmo {cpu[0]:.2f}/{cpu[1]:.2f}, mutool {cpu[2]:.2f}/{cpu[3]:.2f}, "
+      f"pdftoppm {cpu[4]:.2f}/{cpu[5]:.2f}; velmo/mutool user "
+      f"{cpu[0] / cpu[2] if cpu[2] else 0:.3f}, system {cpu[1] / cpu[3] if cpu[3] else 0:.3f}")
+print(f"files where velmo took more than twice mutool's time: {len(slow)}")
+for r, name in sorted(slow, reverse=True):
+    print(f"  {r:.2f}x: {name}")
 names = ("velmo", "mutool", "pdftoppm")
 medians = []
 for i, who in enumerate(names):

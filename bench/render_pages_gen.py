@@ -17,6 +17,18 @@
 #     a page of long paths: 40 polylines of 1,500 segments stroked, 20
 #     closed shapes of 400 curves filled, and six regions clipped by closed
 #     paths of 2,000 segments, each with 1,000 small fills inside
+#   render_pages_gen.py cell-patterns <out.pdf> [grid|page]
+#     one A4 page filled through 63 coloured tiling patterns whose cell is
+#     the whole page (/BBox [0 0 596 842], steps of 2876, so one cell shows)
+#     drawing one form each: by default each pattern fills one of a 7 x 9
+#     grid of rectangles; with 'page' each fills the whole page, translucent
+#   render_pages_gen.py cid-cff <out.pdf> <a.otf> <b.otf> [copies]
+#     one A4 page showing a line in each of two embedded CID-keyed CFF fonts
+#     (Type0, Identity-H, FontFile3 /CIDFontType0C) made from the two
+#     OpenType CFF faces with fontTools, one Tj each; with copies, each
+#     font holds its glyphs that many times over (as many CIDs as a font
+#     for Chinese, Japanese or Korean: 24 copies of a Latin face give some
+#     20,000), the line drawn from the last copy
 import math, struct, sys, zlib
 
 # The font program and its advance widths of codes 32..126 in thousandths
@@ -246,6 +258,126 @@ def paths_doc(out, strokes=40, fills=20, regions=6):
             stream(b'', b'\n'.join(lines))]
     pdf(objs, out)
 
+def cell_patterns_doc(out, whole_page=False, count=63):
+    # Each form draws over the whole cell: a few circles, a band of lines
+    # and a frame, in a colour of its own, so no two cells are alike.
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            None, None]
+    names = []
+    lines = [b'/Pattern cs']
+    if whole_page:
+        objs.append(b'<< /Type /ExtGState /ca 0.25 >>')
+        gs = len(objs)
+        lines.append(b'/GS gs')
+    for i in range(count):
+        r, g, b = (i * 37 % 100) / 100, (i * 59 % 100) / 100, (i * 83 % 100) / 100
+        body = [b'%.2f %.2f %.2f rg %.2f %.2f %.2f RG 3 w' % (r, g, b, b, r, g)]
+        for k in range(6):
+            cx, cy, rad = 60 + (i * 41 + k * 97) % 476, 60 + (i * 67 + k * 131) % 722, 20 + (i + k * 7) % 60
+            c = 0.5523 * rad
+            body.append(b'%.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c '
+                        b'%.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c f'
+                        % (cx + rad, cy, cx + rad, cy + c, cx + c, cy + rad, cx, cy + rad,
+                           cx - c, cy + rad, cx - rad, cy + c, cx - rad, cy,
+                           cx - rad, cy - c, cx - c, cy - rad, cx, cy - rad,
+                           cx + c, cy - rad, cx + rad, cy - c, cx + rad, cy))
+        for k in range(12):
+            y = (i * 13 + k * 70) % 842
+            body.append(b'0 %d m 596 %d l S' % (y, (y + 200) % 842))
+        body.append(b'10 10 576 822 re S')
+        objs.append(stream(b'/Type /XObject /Subtype /Form /BBox [0 0 596 842]', b'\n'.join(body)))
+        form = len(objs)
+        objs.append(stream(b'/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 '
+                           b'/BBox [0 0 596 842] /XStep 2876 /YStep 2876 '
+                           b'/Resources << /XObject << /Fm0 %d 0 R >> >>' % form, b'/Fm0 Do'))
+        names.append(b'/P%d %d 0 R' % (i, len(objs)))
+        if whole_page:
+            lines.append(b'/P%d scn 0 0 596 842 re f' % i)
+        else:
+            x, y = (i % 7) * 596 / 7, (i // 7) * 842 / 9
+            lines.append(b'/P%d scn %.2f %.2f %.2f %.2f re f' % (i, x, y, 596 / 7, 842 / 9))
+    res = b'/Pattern << ' + b' '.join(names) + b' >>'
+    if whole_page:
+        res += b' /ExtGState << /GS %d 0 R >>' % gs
+    objs[2] = (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 596 842] /Contents 4 0 R '
+               b'/Resources << ' + res + b' >> >>')
+    objs[3] = stream(b'', b'\n'.join(lines))
+    pdf(objs, out)
+
+def cid_cff(path, copies=1):
+    # The face's CFF made CID-keyed (Adobe-Identity-0, CID = glyph index,
+    # one font dictionary), its advance widths in thousandths of the em and
+    # its glyph index of each character.
+    import io
+    from fontTools.ttLib import TTFont
+    from fontTools.cffLib import FDArrayIndex, FDSelect, FontDict
+    f = TTFont(path)
+    cff = f['CFF '].cff
+    td = cff.topDictIndex[0]
+    order = f.getGlyphOrder()
+    upem = f['head'].unitsPerEm
+    widths = [round(f['hmtx'][g][0] * 1000 / upem) for g in order]
+    index = {g: i for i, g in enumerate(order)}
+    cmap = {c: index[g] for c, g in f.getBestCmap().items()}
+    n = len(order)
+    names = ['.notdef'] + ['cid%05d' % i for i in range(1, n * copies)]
+    cs = td.CharStrings
+    cs.charStrings = {names[i]: cs.charStrings[order[i % n]] for i in range(n * copies)}
+    widths = [widths[i % n] for i in range(n * copies)]
+    cmap = {c: g + n * (copies - 1) for c, g in cmap.items()}
+    td.charset = names
+    td.ROS = ('Adobe', 'Identity', 0)
+    td.CIDCount = n * copies
+    fda = FDArrayIndex()
+    fda.strings = cff.strings
+    fda.GlobalSubrs = cff.GlobalSubrs
+    fd = FontDict()
+    fd.Private = td.Private
+    fd.FontMatrix = td.FontMatrix
+    fd.FontName = cff.fontNames[0] + '-0'
+    fda.append(fd)
+    td.FDArray = fda
+    sel = FDSelect()
+    sel.format = 3
+    sel.gidArray = [0] * (n * copies)
+    td.FDSelect = sel
+    del td.Private
+    if hasattr(td, 'Encoding'):
+        del td.Encoding
+    data = io.BytesIO()
+    cff.compile(data, f)
+    return cff.fontNames[0], data.getvalue(), widths, cmap
+
+def cid_doc(out, faces, copies=1):
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+            None, None]
+    fonts = []
+    lines = []
+    texts = ['The quick brown fox jumps over the lazy dog, 0123456789 times.',
+             'Pack my box with five dozen liquor jugs: (CID-keyed) fonts!']
+    for k, path in enumerate(faces):
+        name, data, widths, cmap = cid_cff(path, copies)
+        objs.append(stream(b'/Subtype /CIDFontType0C', data))
+        ff = len(objs)
+        objs.append(b'<< /Type /FontDescriptor /FontName /%s /Flags 34 /FontBBox [-200 -300 1200 1000] '
+                    b'/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 '
+                    b'/FontFile3 %d 0 R >>' % (name.encode(), ff))
+        fd = len(objs)
+        w = b' '.join(b'%d' % v for v in widths)
+        objs.append(b'<< /Type /Font /Subtype /CIDFontType0 /BaseFont /%s '
+                    b'/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> '
+                    b'/FontDescriptor %d 0 R /DW 1000 /W [0 [%s]] >>' % (name.encode(), fd, w))
+        cid = len(objs)
+        objs.append(b'<< /Type /Font /Subtype /Type0 /BaseFont /%s /Encoding /Identity-H '
+                    b'/DescendantFonts [%d 0 R] >>' % (name.encode(), cid))
+        fonts.append(b'/F%d %d 0 R' % (k, len(objs)))
+        codes = b''.join(b'%04X' % cmap.get(ord(c), 0) for c in texts[k % len(texts)])
+        lines.append(b'BT /F%d 18 Tf 56 %d Td <%s> Tj ET' % (k, 760 - 60 * k, codes))
+    objs[2] = (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 596 842] /Contents 4 0 R '
+               b'/Resources << /Font << ' + b' '.join(fonts) + b' >> >> >>')
+    objs[3] = stream(b'', b'\n'.join(lines))
+    pdf(objs, out)
+
 if __name__ == '__main__':
     kind, out = sys.argv[1], sys.argv[2]
     if kind == 'text':
@@ -254,6 +386,10 @@ if __name__ == '__main__':
         tiles_doc(out)
     elif kind == 'paths':
         paths_doc(out)
+    elif kind == 'cell-patterns':
+        cell_patterns_doc(out, whole_page=len(sys.argv) > 3 and sys.argv[3] == 'page')
+    elif kind == 'cid-cff':
+        cid_doc(out, sys.argv[3:5], int(sys.argv[5]) if len(sys.argv) > 5 else 1)
     elif kind == 'clip-shapes':
         clip_doc(out, clips=2000, shapes=True)
     else:

@@ -265,7 +265,7 @@ bool TVPLCCITTDecoder::SizeIsSound() const {
     return (int64_t(FWidth) + 7) / 8 * FHeight <= CCITTMaxRasterBytes;
 }
 
-void TVPLCCITTDecoder::Start(TCCITTByteArray& Buffer, std::string_view CompData) {
+void TVPLCCITTDecoder::Start(std::string_view CompData) {
     FBytePointer = 0;
     FBitPointer = 0;
     LastChangingElement = 0;
@@ -281,9 +281,78 @@ void TVPLCCITTDecoder::Start(TCCITTByteArray& Buffer, std::string_view CompData)
     } else {
         throw ECCITTError("tag must be either 1 or 2.");
     }
+}
+
+void TVPLCCITTDecoder::PrepareBuffer(TCCITTByteArray& Buffer) const {
+    // Only a decode that can start sizes the buffer.
+    if (!SizeIsSound() || (FFillOrder != 1 && FFillOrder != 2)) return;
     const size_t Needed = size_t((FWidth + 7) / 8) * size_t(FHeight);
     if (Buffer.size() < Needed) Buffer.resize(Needed, 0);
 }
+
+namespace {
+
+// Rows decoded in place into one buffer of the whole image, which the
+// caller prepared all zero and of the image's size.
+class TBufferTarget final : public TVPLCCITTDecoder::TRowTarget {
+public:
+    TBufferTarget(TCCITTByteArray& Buffer, int32_t Width)
+        : FBuffer(Buffer), FRowBytes(size_t((std::max(Width, 0) + 7) / 8)) {}
+    uint8_t* Begin(int32_t Y) override { return FBuffer.data() + size_t(Y) * FRowBytes; }
+    void End(int32_t) override {}
+    void Fault(int32_t Y, bool KeepEarlier) override {
+        const size_t From = KeepEarlier ? std::min(FBuffer.size(), size_t(Y) * FRowBytes) : 0;
+        std::fill(FBuffer.begin() + std::ptrdiff_t(From), FBuffer.end(), uint8_t(0));
+    }
+
+private:
+    TCCITTByteArray& FBuffer;
+    size_t FRowBytes;
+};
+
+// Rows handed out one at a time. A decode that stops early leaves a row
+// begun (kept as far as decoded, or zero after a fault); Finish hands it
+// out and then zero rows up to the height, as the rows of a buffer stay.
+class TSinkTarget final : public TVPLCCITTDecoder::TRowTarget {
+public:
+    TSinkTarget(const TCCITTRowSink& Sink, int32_t Width, int32_t Height)
+        : FSink(Sink), FRow(size_t((Width + 7) / 8), 0), FHeight(Height) {}
+    uint8_t* Begin(int32_t Y) override {
+        std::fill(FRow.begin(), FRow.end(), uint8_t(0));
+        FPending = true;
+        FZeroPending = false;
+        FNext = Y;
+        return FRow.data();
+    }
+    void End(int32_t Y) override {
+        FSink(Y, FRow.data());
+        FPending = false;
+        FNext = Y + 1;
+    }
+    // Rows handed out cannot be taken back: only the row in hand is zeroed
+    // (DecodeCCITTFaxRows keeps the rows before a fault).
+    void Fault(int32_t Y, bool) override {
+        if (FPending && Y == FNext) FZeroPending = true;
+    }
+    void Finish() {
+        if (FPending) {
+            if (FZeroPending) std::fill(FRow.begin(), FRow.end(), uint8_t(0));
+            End(FNext);
+        }
+        std::fill(FRow.begin(), FRow.end(), uint8_t(0));
+        for (; FNext < FHeight; ++FNext) FSink(FNext, FRow.data());
+    }
+
+private:
+    const TCCITTRowSink& FSink;
+    std::vector<uint8_t> FRow;
+    int32_t FHeight;
+    int32_t FNext = 0;
+    bool FPending = false;
+    bool FZeroPending = false;
+};
+
+}  // namespace
 
 uint32_t TVPLCCITTDecoder::PeekBits(int N) {
     uint32_t V = 0;
@@ -539,9 +608,14 @@ int TVPLCCITTDecoder::DecodeTwoDLine(uint8_t* Row, bool GroupFour) {
 }
 
 bool TVPLCCITTDecoder::DecodeT41D(TCCITTByteArray& Buffer, std::string_view CompData) {
+    PrepareBuffer(Buffer);
+    TBufferTarget Target(Buffer, FWidth);
+    return DecodeT41D(Target, CompData);
+}
+
+bool TVPLCCITTDecoder::DecodeT41D(TRowTarget& Target, std::string_view CompData) {
     try {
-        Start(Buffer, CompData);
-        const size_t RowBytes = size_t((FWidth + 7) / 8);
+        Start(CompData);
         for (int32_t Y = 0; Y < FHeight; ++Y) {
             if (FEncodedByteAlign) {
                 // Where lines have EOLs, the fill comes before the EOL (so
@@ -552,7 +626,8 @@ bool TVPLCCITTDecoder::DecodeT41D(TCCITTByteArray& Buffer, std::string_view Comp
             } else if (PeekBits(12) == 1) {
                 SkipBits(12);
             }
-            if (DecodeOneDLine(Buffer.data() + size_t(Y) * RowBytes, false)) return false;
+            if (DecodeOneDLine(Target.Begin(Y), false)) return false;
+            Target.End(Y);
         }
         return true;
     } catch (const ECCITTError&) {
@@ -606,42 +681,52 @@ int TVPLCCITTDecoder::ReadEOL(bool First) {
 }
 
 void TVPLCCITTDecoder::DecodeT42D(TCCITTByteArray& Buffer, std::string_view CompData) {
-    Start(Buffer, CompData);
+    PrepareBuffer(Buffer);
+    TBufferTarget Target(Buffer, FWidth);
+    DecodeT42D(Target, CompData);
+}
+
+void TVPLCCITTDecoder::DecodeT42D(TRowTarget& Target, std::string_view CompData) {
+    Start(CompData);
     if (FHeight == 0) return;
-    const size_t RowBytes = size_t((FWidth + 7) / 8);
     ResetReference();
     if (ReadEOL(true) != 1) throw ECCITTError("First scanline must be 1D encoded.");
-    DecodeOneDLine(Buffer.data(), true);
+    DecodeOneDLine(Target.Begin(0), true);
+    Target.End(0);
     SwapLines();
     for (int32_t Y = 1; Y < FHeight; ++Y) {
-        uint8_t* Row = Buffer.data() + size_t(Y) * RowBytes;
         if (ReadEOL(false) == 1) {
-            DecodeOneDLine(Row, true);
-        } else if (DecodeTwoDLine(Row, false) != ToInt(leDone)) {
+            DecodeOneDLine(Target.Begin(Y), true);
+        } else if (DecodeTwoDLine(Target.Begin(Y), false) != ToInt(leDone)) {
             throw ECCITTError(TextInvalid2D3);
         }
+        Target.End(Y);
         SwapLines();
     }
 }
 
 bool TVPLCCITTDecoder::DecodeT6(TCCITTByteArray& Buffer, std::string_view CompData) {
+    PrepareBuffer(Buffer);
+    TBufferTarget Target(Buffer, FWidth);
+    return DecodeT6(Target, CompData);
+}
+
+bool TVPLCCITTDecoder::DecodeT6(TRowTarget& Target, std::string_view CompData) {
     int32_t Y = 0;
-    const size_t RowBytes = size_t((std::max(FWidth, 0) + 7) / 8);
     try {
-        Start(Buffer, CompData);
+        Start(CompData);
         ResetReference();
         for (; Y < FHeight; ++Y) {
             // The end-of-block code, or any code that is not a mode, ends
             // the image; the rows before it stay.
-            if (DecodeTwoDLine(Buffer.data() + size_t(Y) * RowBytes, true) != ToInt(leDone))
-                return false;
+            if (DecodeTwoDLine(Target.Begin(Y), true) != ToInt(leDone)) return false;
             SwapLines();
             if (FEncodedByteAlign) AlignToByte();
+            Target.End(Y);
         }
         return true;
     } catch (const ECCITTError&) {
-        const size_t From = KeepRowsOnFault ? std::min(Buffer.size(), size_t(Y) * RowBytes) : 0;
-        std::fill(Buffer.begin() + std::ptrdiff_t(From), Buffer.end(), uint8_t(0));
+        Target.Fault(Y, KeepRowsOnFault);
         return false;
     }
 }
@@ -652,16 +737,41 @@ bool DecodeCCITTFax(const TCCITTParams& Params, std::string_view Data, TCCITTByt
     const int64_t Size = (int64_t(Params.Columns) + 7) / 8 * Params.Rows;
     if (Size > CCITTMaxRasterBytes) return false;
     Buffer.assign(size_t(Size), 0);
+    TBufferTarget Target(Buffer, Params.Columns);
     TVPLCCITTDecoder Decoder(Params.Columns, Params.Rows, 1, Params.EncodedByteAlign, false, 1);
     Decoder.KeepRowsOnFault = true;
-    if (Params.K < 0) return Decoder.DecodeT6(Buffer, Data);
-    if (Params.K == 0) return Decoder.DecodeT41D(Buffer, Data);
+    if (Params.K < 0) return Decoder.DecodeT6(Target, Data);
+    if (Params.K == 0) return Decoder.DecodeT41D(Target, Data);
     try {
-        Decoder.DecodeT42D(Buffer, Data);
+        Decoder.DecodeT42D(Target, Data);
     } catch (const ECCITTError& E) {
         if (Message) *Message = E.what();
     }
     return true;
+}
+
+bool DecodeCCITTFaxRows(const TCCITTParams& Params, std::string_view Data,
+                        const TCCITTRowSink& Sink, std::string* Message) {
+    if (Params.Columns < 1 || Params.Columns > CCITTMaxWidth || Params.Rows < 0) return false;
+    const int64_t Size = (int64_t(Params.Columns) + 7) / 8 * Params.Rows;
+    if (Size > CCITTMaxRasterBytes) return false;
+    TSinkTarget Target(Sink, Params.Columns, Params.Rows);
+    TVPLCCITTDecoder Decoder(Params.Columns, Params.Rows, 1, Params.EncodedByteAlign, false, 1);
+    Decoder.KeepRowsOnFault = true;
+    bool Result = true;
+    if (Params.K < 0) {
+        Result = Decoder.DecodeT6(Target, Data);
+    } else if (Params.K == 0) {
+        Result = Decoder.DecodeT41D(Target, Data);
+    } else {
+        try {
+            Decoder.DecodeT42D(Target, Data);
+        } catch (const ECCITTError& E) {
+            if (Message) *Message = E.what();
+        }
+    }
+    Target.Finish();
+    return Result;
 }
 
 }  // namespace velmo

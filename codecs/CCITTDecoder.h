@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -67,6 +68,26 @@ public:
     // JBIG2 find where the next coded block starts).
     int64_t BitsRead() const { return BitPosition(); }
 
+    // Where decoded rows go: a whole buffer, or one row at a time to a
+    // caller that never holds the image (DecodeCCITTFaxRows).
+    class TRowTarget {
+    public:
+        virtual ~TRowTarget() = default;
+        // A row of zeros that row Y is decoded into.
+        virtual uint8_t* Begin(int32_t Y) = 0;
+        // Row Y is whole.
+        virtual void End(int32_t Y) = 0;
+        // Decoding failed in row Y: with KeepEarlier the rows before Y
+        // stand and Y and those after it are zero, else every row is zero.
+        virtual void Fault(int32_t Y, bool KeepEarlier) = 0;
+    };
+    // The three decodes into a target; the same results and rows as the
+    // buffer forms above. A decode that stops early leaves row Y begun but
+    // not ended, as far as it was decoded.
+    bool DecodeT41D(TRowTarget& Target, std::string_view CompData);
+    void DecodeT42D(TRowTarget& Target, std::string_view CompData);
+    bool DecodeT6(TRowTarget& Target, std::string_view CompData);
+
 private:
     int32_t FBitPointer = 0;
     int64_t FBytePointer = 0;
@@ -86,7 +107,10 @@ private:
     // Entries used on the coding line.
     int32_t FCurrCount = 0;
 
-    void Start(TCCITTByteArray& Buffer, std::string_view CompData);
+    void Start(std::string_view CompData);
+    // A buffer shorter than the image extended with zero bytes, when the
+    // decode can start.
+    void PrepareBuffer(TCCITTByteArray& Buffer) const;
     bool SizeIsSound() const;
     uint32_t PeekBits(int N);
     uint32_t ReadBits(int N);
@@ -142,5 +166,16 @@ struct TCCITTParams {
 // keeps the rows decoded before a fault.
 bool DecodeCCITTFax(const TCCITTParams& Params, std::string_view Data, TCCITTByteArray& Buffer,
                     std::string* Message = nullptr);
+
+// Receives row Y of a decode, (Columns + 7) div 8 bytes, 1 = black.
+using TCCITTRowSink = std::function<void(int32_t Y, const uint8_t* Row)>;
+
+// DecodeCCITTFax one row at a time: Sink gets rows 0 to Rows - 1 in order,
+// each as DecodeCCITTFax's buffer would hold it (the rows after a fault
+// or an early end all white), and the same result; only a row and the
+// coding state are held, never the image. Sink gets no row when the
+// parameters are out of range (false).
+bool DecodeCCITTFaxRows(const TCCITTParams& Params, std::string_view Data,
+                        const TCCITTRowSink& Sink, std::string* Message = nullptr);
 
 }  // namespace velmo

@@ -380,6 +380,177 @@ bool UndoPredictor(std::string_view data, int predictor, int colors, int bitsPer
     return true;
 }
 
+struct TFlateReader::TState {
+    // The inflated bytes, as FlateDecompress gives them, a piece at a time.
+    class TInflater {
+    public:
+        explicit TInflater(std::string_view data)
+            : FNext(reinterpret_cast<const unsigned char*>(data.data())), FRemaining(data.size()) {
+            FLive = !data.empty() && inflateInit(&FZs) == Z_OK;
+            FDone = !FLive;
+        }
+        ~TInflater() {
+            if (FLive) inflateEnd(&FZs);
+        }
+        TInflater(const TInflater&) = delete;
+        TInflater& operator=(const TInflater&) = delete;
+        std::size_t Read(unsigned char* buffer, std::size_t count) {
+            std::size_t got = 0;
+            while (got < count && !FDone) {
+                if (FProduced >= kMaxDecodedSize) {
+                    FDone = true;
+                    break;
+                }
+                if (FZs.avail_in == 0 && FRemaining > 0) {
+                    // Pieces zlib's 32-bit counters can hold.
+                    const unsigned chunk =
+                        static_cast<unsigned>(std::min<std::size_t>(FRemaining, 1u << 30));
+                    FZs.next_in = const_cast<unsigned char*>(FNext);
+                    FZs.avail_in = chunk;
+                    FNext += chunk;
+                    FRemaining -= chunk;
+                }
+                const std::size_t room = std::min<std::size_t>(
+                    {count - got, std::size_t(1) << 30, kMaxDecodedSize - FProduced});
+                FZs.next_out = buffer + got;
+                FZs.avail_out = static_cast<unsigned>(room);
+                const int ret = inflate(&FZs, Z_NO_FLUSH);
+                const std::size_t made = room - FZs.avail_out;
+                got += made;
+                FProduced += made;
+                // The ends of FlateDecompress: the stream's end, a fault
+                // (what came out stays), input used up with room left over.
+                if (ret == Z_STREAM_END || (ret != Z_OK && ret != Z_BUF_ERROR))
+                    FDone = true;
+                else if (FZs.avail_out > 0 && FZs.avail_in == 0 && FRemaining == 0)
+                    FDone = true;
+                else if (ret == Z_BUF_ERROR && made == 0 && FZs.avail_out > 0)
+                    FDone = true;
+            }
+            return got;
+        }
+
+    private:
+        z_stream FZs{};
+        const unsigned char* FNext;
+        std::size_t FRemaining;
+        bool FLive = false, FDone = false;
+        std::size_t FProduced = 0;
+    };
+
+    explicit TState(std::string_view data) : inflater(data) {}
+    TInflater inflater;
+    // With a predictor: its rows, undone one at a time.
+    int predictor = 0;
+    int colors = 0, bpc = 0;
+    std::uint64_t samples = 0;
+    std::size_t rowBytes = 0, bpp = 0;
+    std::vector<unsigned char> in, row, prev;
+    std::size_t at = 0, filled = 0;  // served and held bytes of `row`
+    bool havePrev = false, ended = false;
+
+    // The next row of the predicted data into `row`; false at the end.
+    bool NextRow() {
+        if (predictor >= 10) {
+            const std::size_t got = inflater.Read(in.data(), rowBytes + 1);
+            if (got == 0) return false;
+            std::swap(prev, row);
+            std::fill(row.begin(), row.end(), 0);
+            std::memcpy(row.data(), in.data() + 1, got - 1);  // the rest stays zero
+            unsigned char* cur = row.data();
+            const unsigned char* up = havePrev ? prev.data() : nullptr;
+            switch (in[0]) {
+                case 1:
+                    for (std::size_t i = bpp; i < rowBytes; ++i)
+                        cur[i] = static_cast<unsigned char>(cur[i] + cur[i - bpp]);
+                    break;
+                case 2:
+                    if (up)
+                        for (std::size_t i = 0; i < rowBytes; ++i)
+                            cur[i] = static_cast<unsigned char>(cur[i] + up[i]);
+                    break;
+                case 3:
+                    for (std::size_t i = 0; i < rowBytes; ++i) {
+                        unsigned left = i >= bpp ? cur[i - bpp] : 0;
+                        unsigned above = up ? up[i] : 0;
+                        cur[i] = static_cast<unsigned char>(cur[i] + ((left + above) >> 1));
+                    }
+                    break;
+                case 4:
+                    for (std::size_t i = 0; i < rowBytes; ++i) {
+                        std::uint8_t left = i >= bpp ? cur[i - bpp] : 0;
+                        std::uint8_t above = up ? up[i] : 0;
+                        std::uint8_t ul = (up && i >= bpp) ? up[i - bpp] : 0;
+                        cur[i] =
+                            static_cast<unsigned char>(cur[i] + PaethPredictor(left, above, ul));
+                    }
+                    break;
+                default:
+                    break;  // 0 and unknown tags: the row as stored
+            }
+            havePrev = true;
+            filled = rowBytes;
+            return true;
+        }
+        // Predictor 2 (and 3 to 9, which pass rows through): a short last
+        // row is completed with zeros.
+        const std::size_t got = inflater.Read(row.data(), rowBytes);
+        if (got == 0) return false;
+        std::fill(row.begin() + std::ptrdiff_t(got), row.end(), 0);
+        if (predictor == 2) UndoTiffRow(row.data(), rowBytes, colors, bpc, samples, got);
+        filled = rowBytes;
+        return true;
+    }
+};
+
+TFlateReader::TFlateReader(std::string_view data, const TPDFFlateParms* parms)
+    : F(std::make_unique<TState>(data)) {
+    if (!parms || parms->Predictor < 2) return;
+    // Parameters of no valid row layout give nothing, as the whole-stream
+    // form gives the empty string.
+    F->ended = true;
+    const int colors = parms->Colors, bpc = parms->BitsPerComponent, columns = parms->Columns;
+    if (colors < 1 || colors > kMaxColors || bpc < 1 || bpc > kMaxBitsPerComponent || columns < 1)
+        return;
+    const std::uint64_t bitsPerPixel = std::uint64_t(colors) * std::uint64_t(bpc);
+    const std::uint64_t rowBytes = (bitsPerPixel * std::uint64_t(columns) + 7) / 8;
+    if (rowBytes == 0 || rowBytes > kMaxRowBytes) return;
+    F->ended = false;
+    F->predictor = parms->Predictor;
+    F->colors = colors;
+    F->bpc = bpc;
+    F->samples = std::uint64_t(columns) * std::uint64_t(colors);
+    F->rowBytes = static_cast<std::size_t>(rowBytes);
+    F->bpp = static_cast<std::size_t>(std::max<std::uint64_t>(1, (bitsPerPixel + 7) / 8));
+    F->row.assign(F->rowBytes, 0);
+    if (F->predictor >= 10) {
+        F->prev.assign(F->rowBytes, 0);
+        F->in.assign(F->rowBytes + 1, 0);
+    }
+}
+
+TFlateReader::~TFlateReader() = default;
+
+std::size_t TFlateReader::Read(void* buffer, std::size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    if (F->predictor < 2) return F->ended ? 0 : F->inflater.Read(out, count);
+    std::size_t got = 0;
+    while (got < count && !F->ended) {
+        if (F->at == F->filled) {
+            F->at = F->filled = 0;
+            if (!F->NextRow()) {
+                F->ended = true;
+                break;
+            }
+        }
+        const std::size_t n = std::min(count - got, F->filled - F->at);
+        std::memcpy(out + got, F->row.data() + F->at, n);
+        F->at += n;
+        got += n;
+    }
+    return got;
+}
+
 std::string FlateDecompressWithPredictor(std::string_view data, const TPDFFlateParms& parms,
                                          std::size_t sizeHint) {
     std::string inflated = FlateDecompress(data, sizeHint);

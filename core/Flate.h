@@ -62,6 +62,24 @@ std::string FlateCompressStored(std::string_view data);
 // describe no valid row layout give the empty string.
 std::string FlateDecompressWithPredictor(std::string_view data, const TPDFFlateParms& parms,
                                          std::size_t sizeHint = 0);
+// FlateDecompress, or FlateDecompressWithPredictor when `parms` is given,
+// read piece by piece: the same bytes in the same order, without the whole
+// output ever being held (the rows of a large image are unpacked as they
+// come, with a row or two of them in memory). The data must outlive the
+// reader.
+class TFlateReader {
+public:
+    explicit TFlateReader(std::string_view data, const TPDFFlateParms* parms = nullptr);
+    ~TFlateReader();
+    TFlateReader(const TFlateReader&) = delete;
+    TFlateReader& operator=(const TFlateReader&) = delete;
+    // Up to `count` bytes into `buffer`; fewer only where the output ends.
+    std::size_t Read(void* buffer, std::size_t count);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
 // The PNG Paeth predictor.
 std::uint8_t PaethPredictor(std::uint8_t left, std::uint8_t above, std::uint8_t upperLeft);
 

@@ -80,12 +80,10 @@ void WritePageData(TPDFRendererBase& R, int32_t Options, double DPI, TStream& Ta
     static const TPDFPageWriterHooks NoWriters;
     const TPDFPageWriterHooks& Hooks = W.Writers ? *W.Writers : NoWriters;
     switch (Options) {
-        case 0: {
-            const int64_t Start = Target.Position();
-            R.FBitmap.SaveToStream(Target);
-            PatchBMPResolution(Target, Start, DPI);
+        case 0:
+            // The resolution goes in with the header, not patched in after.
+            R.FBitmap.SaveToStream(Target, BMPPixelsPerMeter(DPI));
             break;
-        }
         case 1:
             if (Hooks.WriteJPEG) Hooks.WriteJPEG(R.FBitmap, Target, W.JPEGQuality, W.JPEGDPI);
             break;
@@ -192,14 +190,16 @@ bool RenderStreamPage(TPDFRendererBase& R, int32_t Options, bool NoLibrary, doub
     return WriteStreamPage(R, Options, DPI, Target, W, RenderError);
 }
 
+int32_t BMPPixelsPerMeter(double DPI) {
+    const double PPM = DPI * 1000 / 25.4;
+    if (!std::isfinite(PPM)) return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(PPM), double(INT32_MIN), double(INT32_MAX)));
+}
+
 void PatchBMPResolution(TStream& Target, int64_t Start, double DPI) {
     const int64_t End = Target.Size();
     if (End - Start < 48) return;
-    double PPM = DPI * 1000 / 25.4;
-    int32_t V = 0;
-    if (std::isfinite(PPM))
-        V = static_cast<int32_t>(std::clamp(std::trunc(PPM), double(INT32_MIN), double(INT32_MAX)));
-    const uint32_t U = static_cast<uint32_t>(V);
+    const uint32_t U = static_cast<uint32_t>(BMPPixelsPerMeter(DPI));
     const char Bytes[4] = {static_cast<char>(U & 0xFF), static_cast<char>((U >> 8) & 0xFF),
                            static_cast<char>((U >> 16) & 0xFF), static_cast<char>(U >> 24)};
     Target.Seek(Start + 38, soBeginning);

@@ -504,6 +504,9 @@ bool RenderStreamPage(TPDFRendererBase& R, int32_t Options, bool NoLibrary, doub
 // vertical resolution of the BMP file that begins at Start in Target, when
 // at least 48 bytes follow Start; the position is left at the end.
 void PatchBMPResolution(TStream& Target, int64_t Start, double DPI);
+// Trunc(DPI x 1000 / 25.4) within 32 bits, 0 for a DPI not finite: the
+// resolution a BMP page is written with.
+int32_t BMPPixelsPerMeter(double DPI);
 
 // The file name of one page: see RenderPageToFile.
 std::u16string PageFileName(const std::u16string& FileName, int32_t Page);

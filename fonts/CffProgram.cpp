@@ -367,10 +367,18 @@ bool TPDFType1Decoder::LoadCff(std::string_view D) {
                 }
             }
             FCharStringNames.reserve(NG);
+            const bool CIDNames = FIsCIDFont && !(Charset >= 0 && Charset < 3);
             for (size_t I = 0; I < NG; ++I)
-                FCharStringNames.push_back(FIsCIDFont && !(Charset >= 0 && Charset < 3)
-                                               ? "CID:" + std::to_string(Ids[I])
-                                               : CffString(Ids[I]));
+                FCharStringNames.push_back(CIDNames ? "CID:" + std::to_string(Ids[I])
+                                                    : CffString(Ids[I]));
+            FCIDToIndex.clear();
+            if (CIDNames) {
+                // CIDs are at most two bytes plus a range's length.
+                const int32_t Top = *std::max_element(Ids.begin(), Ids.end());
+                FCIDToIndex.assign(size_t(Top) + 1, -1);
+                for (size_t I = 0; I < NG; ++I)
+                    if (FCIDToIndex[size_t(Ids[I])] < 0) FCIDToIndex[size_t(Ids[I])] = int32_t(I);
+            }
             // The encoding.
             int64_t Enc = 0;
             Number(T, "Encoding", Enc);

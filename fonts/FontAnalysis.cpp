@@ -292,13 +292,15 @@ struct TAnalysis {
 
     // A Type 1 or CFF program through the collection's loader; null (the
     // font then gets an installed face) when it has none or it fails.
-    std::unique_ptr<TPDFFontRasterizer> LoadProgram(TPDFProgramKind Kind, const std::string& Data,
+    // The loader takes the bytes: a caller that needs them no more moves
+    // them in, so a large program is not copied.
+    std::unique_ptr<TPDFFontRasterizer> LoadProgram(TPDFProgramKind Kind, std::string Data,
                                                     TPDFDictionary* StreamDict,
                                                     TPDFCharsetNames& Encoding) const {
         const TPDFProgramLoader& Load = C.FProgramLoader;
         if (!Load || Data.empty()) return nullptr;
         Encoding = CharSet;
-        return Load(Kind, Data, StreamDict, C.FOnFindObject, Encoding);
+        return Load(Kind, std::move(Data), StreamDict, C.FOnFindObject, Encoding);
     }
 
     // Symbol (row 13) and ZapfDingbats (row 14) without an encoding of the
@@ -466,7 +468,7 @@ struct TAnalysis {
                           : TrueTypeKey ? TPDFFontCollectionData::fpTrueType
                                         : TPDFFontCollectionData::fpType1;
                 if (!C.FInstallFonts) continue;
-                const std::string Data = ReadStream(S, ObjAs<TPDFIndRef>(FF), TrueTypeKey);
+                std::string Data = ReadStream(S, ObjAs<TPDFIndRef>(FF), TrueTypeKey);
                 // The program is read as what its bytes are, whatever the
                 // key and the stream's Subtype say: a TrueType program goes
                 // to the TrueType rasterizer.
@@ -496,7 +498,8 @@ struct TAnalysis {
                 Program = Kind == TPDFProgramKind::CFF ? TPDFFontCollectionData::fpCFF
                                                        : TPDFFontCollectionData::fpType1;
                 TPDFCharsetNames Own;
-                auto P = LoadProgram(Kind, Data, TrueTypeKey ? nullptr : S->FDictionary, Own);
+                auto P = LoadProgram(Kind, std::move(Data), TrueTypeKey ? nullptr : S->FDictionary,
+                                     Own);
                 if (!P) continue;
                 if (EncName.empty()) CharSet = Own;
                 // A Type 1 program under a CID font: CIDs are its glyph

@@ -35,7 +35,8 @@ class TGlyphCache;
 // code wins: a later interval only fills the codes no earlier one covered.
 // Adding and looking up take logarithmic time (amortised), whatever the
 // order or overlap of the intervals, so hostile width arrays and ToUnicode
-// ranges cannot make filling quadratic.
+// ranges cannot make filling quadratic. V needs ==: a stretch added right
+// after one of the same value joins it.
 template <class V>
 class TPDFIntervalMap {
 public:
@@ -54,8 +55,18 @@ public:
             auto next = FCovered.lower_bound(std::uint32_t(cur));
             const bool inside = next != FCovered.end() && next->first <= Last;
             const std::uint64_t gapEnd = inside ? std::uint64_t(next->first) - 1 : Last;
-            if (cur <= gapEnd)
-                FPieces.emplace(std::uint32_t(cur), Piece{std::uint32_t(gapEnd), Value});
+            if (cur <= gapEnd) {
+                // A stretch that goes on where the one before it ends with
+                // the same value lengthens it: a width array that gives
+                // each CID of a run the same width takes one piece.
+                auto before = FPieces.lower_bound(std::uint32_t(cur));
+                if (before != FPieces.begin() &&
+                    std::uint64_t(std::prev(before)->second.Last) + 1 == cur &&
+                    std::prev(before)->second.Value == Value)
+                    std::prev(before)->second.Last = std::uint32_t(gapEnd);
+                else
+                    FPieces.emplace(std::uint32_t(cur), Piece{std::uint32_t(gapEnd), Value});
+            }
             if (!inside) break;
             cur = std::uint64_t(next->second) + 1;
         }
@@ -152,10 +163,10 @@ private:
 // in it.
 enum class TPDFProgramKind { Type1, CFF };
 using TPDFProgramLoader = std::function<std::unique_ptr<TPDFFontRasterizer>(
-    TPDFProgramKind Kind, const std::string& Data, TPDFDictionary* StreamDict,
+    TPDFProgramKind Kind, std::string Data, TPDFDictionary* StreamDict,
     const TPDFFindObjectEvent& Find, TPDFCharsetNames& Encoding)>;
 // The Type 1 decoder as such a loader.
-std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, const std::string& Data,
+std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, std::string Data,
                                                      TPDFDictionary* StreamDict,
                                                      const TPDFFindObjectEvent& Find,
                                                      TPDFCharsetNames& Encoding);

@@ -412,6 +412,12 @@ int32_t TPDFType1Decoder::ResolveGlyphId(uint32_t Glyph) {
         const int32_t Index = GlyphAtIndex(Glyph);
         return Index >= 0 ? Index : kNoGlyph;
     }
+    if (!FCIDToIndex.empty()) {
+        // Every name is "CID:n": glyph n is the charstring of CID n, else
+        // the one at place n, as the names would resolve "GID:n".
+        if (Glyph < FCIDToIndex.size() && FCIDToIndex[Glyph] >= 0) return FCIDToIndex[Glyph];
+        return Glyph < FCharStringValues.size() ? int32_t(Glyph) : kNoGlyph;
+    }
     // Without charstrings named by number, "GID:n" can only be glyph n.
     ResolveNames();
     if (!FHasNumberNames)
@@ -437,14 +443,14 @@ void TPDFType1Decoder::RenderResolvedGlyph(double RX, double RY, TPDFGenericCanv
 
 // ---- The font analysis's loader ----
 
-std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, const std::string& Data,
+std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, std::string Data,
                                                      TPDFDictionary* StreamDict,
                                                      const TPDFFindObjectEvent& Find,
                                                      TPDFCharsetNames& Encoding) {
     auto D = std::make_unique<TPDFType1Decoder>();
     D->FOnFindObject = Find;
     if (Kind == TPDFProgramKind::CFF) {
-        if (!D->LoadCFFFromString(Data) || D->CharStringCount() == 0) return nullptr;
+        if (!D->LoadCFFFromString(std::move(Data)) || D->CharStringCount() == 0) return nullptr;
         Encoding = D->GetEncoding();
         return D;
     }
@@ -456,9 +462,10 @@ std::unique_ptr<TPDFFontRasterizer> LoadType1Program(TPDFProgramKind Kind, const
             double V = 0;
             return ObjNumber(O, V) ? int64_t(std::clamp(V, -1e15, 1e15)) : 0;
         };
-        Loaded = D->LoadFontFileData(Data, Length("Length1"), Length("Length2"), Length("Length3"));
+        Loaded = D->LoadFontFileData(std::move(Data), Length("Length1"), Length("Length2"),
+                                     Length("Length3"));
     } else {
-        Loaded = D->LoadPFBFromString(Data);
+        Loaded = D->LoadPFBFromString(std::move(Data));
     }
     if (!Loaded && D->EncryptedPortion().empty()) return nullptr;
     D->DecodeFontDict();

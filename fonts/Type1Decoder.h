@@ -248,6 +248,10 @@ private:
     // The advance of the last decoded glyph, in glyph units.
     double FAdvance = 0;
     std::vector<std::string> FCharStringNames;
+    // A CID-keyed CFF program's charstring of each CID (-1: none), the
+    // first one that names it: what its "CID:n" names resolve to, without
+    // indexing them all by name. Empty when the names are others.
+    std::vector<int32_t> FCIDToIndex;
     std::vector<std::string_view> FCharStringValues;
     std::vector<std::string> FStrings;  // CFF String INDEX
     std::string FRD = "RD", FND = "ND", FNP = "NP";

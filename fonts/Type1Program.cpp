@@ -648,6 +648,7 @@ bool TPDFType1Decoder::DecodeEncryptedPortion() {
     }
     if (CharStrings == 0 || CharStrings >= T.size()) return false;
     FCharStringNames.clear();
+    FCIDToIndex.clear();
     FCharStringValues.clear();
     FCharStringType = 1;
     int64_t Count =

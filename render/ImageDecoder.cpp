@@ -18,6 +18,7 @@
 #include "core/PNG.h"
 #include "core/Structure.h"
 #include "platform/gdi/LcmsLibrary.h"
+#include "render/AreaReducer.h"
 #include "render/ColorSpaces.h"
 #include "render/Picasso.h"
 #include "platform/gdi/Graphics.h"
@@ -118,140 +119,6 @@ std::unique_ptr<TBitmap> Stretch(const TBitmap& Src, int W, int H) {
     }
     return Out;
 }
-
-// The side of the raster kept for Samples drawn over Drawn device pixels:
-// the drawn size rounded up once the samples are at least twice as many,
-// else the samples' own (as when the drawn size is unknown).
-int64_t AreaTarget(int64_t Samples, double Drawn) {
-    if (!(Drawn > 0) || !std::isfinite(Drawn) || double(Samples) < 2 * Drawn) return Samples;
-    return std::clamp<int64_t>(int64_t(std::ceil(Drawn - 1e-9)), 1, Samples);
-}
-
-// Area averaging of rows unpacked at full size into an OutW x OutH raster:
-// every output pixel is the mean of the samples under it, each weighed by
-// the share of its area that falls there, so a thin stroke keeps its share
-// of ink as a lighter line rather than vanishing or being kept whole as
-// picking rows and columns would. The raster is made at the drawn size, so
-// that drawing it picks nothing either. Only two rows of sums are held,
-// never the full-size raster.
-class TAreaReducer {
-public:
-    TAreaReducer(int64_t W, int64_t H, int64_t OutW, int64_t OutH)
-        : FW(W), FH(H), FOW(std::clamp<int64_t>(OutW, 1, W)),
-          FOH(std::clamp<int64_t>(OutH, 1, H)) {
-        Spread(FW, FOW, FCol, FColShare);
-        Spread(FH, FOH, FRowOf, FRowShare);
-        FNorm = double(FOW) * double(FOH) / (double(FW) * double(FH));
-    }
-    int64_t OutWidth() const { return FOW; }
-    int64_t OutHeight() const { return FOH; }
-    // Channels is 3 for blue-green-red rows, 1 for grey sums written to all
-    // three bytes of the 24-bit output.
-    void Start(TBitmap& Out, int Channels) {
-        FOut = &Out;
-        FCh = Channels;
-        const size_t N = size_t(FOW + 1) * size_t(FCh);
-        FRow.assign(N, 0);
-        FCur.assign(N, 0);
-        FNext.assign(N, 0);
-        if (FCh == 3) FScratch.assign(size_t(FW) * 3, 0);
-    }
-    // The full-size row the caller fills before AddRow.
-    uint8_t* Row() { return FScratch.data(); }
-    // Adds the filled Row(), or the given full-size blue-green-red row.
-    void AddRow(int64_t Y, const uint8_t* Source = nullptr) {
-        const uint8_t* S = Source ? Source : FScratch.data();
-        double* R = FRow.data();
-        for (int64_t X = 0; X < FW; ++X, S += 3) {
-            const size_t C = size_t(FCol[size_t(X)]) * 3;
-            const double A = FColShare[size_t(X)], B = 1 - A;
-            R[C] += A * S[0], R[C + 1] += A * S[1], R[C + 2] += A * S[2];
-            if (B > 0) R[C + 3] += B * S[0], R[C + 4] += B * S[1], R[C + 5] += B * S[2];
-        }
-        EndRow(Y);
-    }
-    // A packed 1-bit row (1 = white) into grey sums; whole bytes that fall
-    // within one output pixel are counted at once.
-    void AddBitRow(int64_t Y, const uint8_t* Bits, bool Invert) {
-        const uint8_t Flip = Invert ? 0xFF : 0;
-        double* R = FRow.data();
-        int64_t X = 0;
-        while (X < FW) {
-            const uint8_t Byte = uint8_t(Bits[X >> 3] ^ Flip);
-            if ((X & 7) == 0 && X + 8 <= FW && FCol[size_t(X)] == FCol[size_t(X + 7)] &&
-                FColShare[size_t(X + 7)] >= 1) {
-                R[FCol[size_t(X)]] += 255.0 * std::popcount(unsigned(Byte));
-                X += 8;
-                continue;
-            }
-            if ((Byte >> (7 - (X & 7))) & 1) {
-                const double A = FColShare[size_t(X)];
-                R[FCol[size_t(X)]] += 255 * A;
-                if (A < 1) R[FCol[size_t(X)] + 1] += 255 * (1 - A);
-            }
-            ++X;
-        }
-        EndRow(Y);
-    }
-
-private:
-    // For each of N samples along a side, the output pixel it starts in
-    // and the share of it that lies there (the rest lies in the next).
-    static void Spread(int64_t N, int64_t Out, std::vector<int32_t>& Index,
-                       std::vector<double>& Share) {
-        Index.resize(size_t(N));
-        Share.resize(size_t(N));
-        const double Step = double(Out) / double(N);  // at most 1
-        for (int64_t I = 0; I < N; ++I) {
-            const double Start = double(I) * Step, End = double(I + 1) * Step;
-            const int64_t C = std::min<int64_t>(int64_t(Start), Out - 1);
-            const double Edge = double(C + 1);
-            Index[size_t(I)] = int32_t(C);
-            Share[size_t(I)] = End <= Edge || C + 1 >= Out ? 1.0 : (Edge - Start) / Step;
-        }
-    }
-    void EndRow(int64_t Y) {
-        const int64_t R = FRowOf[size_t(Y)];
-        if (R != FRowAt) {
-            // Sample rows come in order: the output row before is complete.
-            Flush(FRowAt);
-            std::swap(FCur, FNext);
-            std::fill(FNext.begin(), FNext.end(), 0);
-            FRowAt = R;
-        }
-        const double A = FRowShare[size_t(Y)], B = 1 - A;
-        for (size_t I = 0; I < FRow.size(); ++I) {
-            FCur[I] += A * FRow[I];
-            if (B > 0) FNext[I] += B * FRow[I];
-        }
-        std::fill(FRow.begin(), FRow.end(), 0);
-        if (Y + 1 == FH) Flush(FRowAt);
-    }
-    void Flush(int64_t OY) {
-        if (OY < 0 || OY >= FOH) return;
-        uint8_t* D = FOut->ScanLine(int(OY));
-        auto Mean = [&](size_t I) {
-            return uint8_t(std::clamp(std::lround(FCur[I] * FNorm), 0L, 255L));
-        };
-        for (int64_t OX = 0; OX < FOW; ++OX, D += 3) {
-            const size_t I = size_t(OX) * size_t(FCh);
-            if (FCh == 1)
-                D[0] = D[1] = D[2] = Mean(I);
-            else
-                D[0] = Mean(I), D[1] = Mean(I + 1), D[2] = Mean(I + 2);
-        }
-    }
-
-    int64_t FW, FH, FOW, FOH;
-    double FNorm = 1;
-    int FCh = 3;
-    int64_t FRowAt = 0;
-    TBitmap* FOut = nullptr;
-    std::vector<int32_t> FCol, FRowOf;
-    std::vector<double> FColShare, FRowShare;
-    std::vector<double> FRow, FCur, FNext;
-    std::vector<uint8_t> FScratch;
-};
 
 // CRC-32 of PNG chunks.
 uint32_t Crc32(std::string_view Data) {
@@ -641,12 +508,13 @@ bool TPDFImageDecoder::ColorSpaceUsable(TPDFObject* O, bool AsBase) const {
     return false;
 }
 
-int32_t TPDFImageDecoder::ComponentCount() const {
-    if (FColorSpace == "DeviceRGB" || FColorSpace == "CalRGB" || FColorSpace == "Lab" ||
-        FColorSpace == "ICCBased")
+int32_t TPDFImageDecoder::ComponentCount() const { return ComponentCountOf(FColorSpace); }
+
+int32_t TPDFImageDecoder::ComponentCountOf(const std::string& Space) const {
+    if (Space == "DeviceRGB" || Space == "CalRGB" || Space == "Lab" || Space == "ICCBased")
         return 3;
-    if (FColorSpace == "DeviceCMYK") return 4;
-    if (FColorSpace == "DeviceN" && FDeviceNColorSpace)
+    if (Space == "DeviceCMYK") return 4;
+    if (Space == "DeviceN" && FDeviceNColorSpace)
         return std::max<int32_t>(1, FDeviceNColorSpace->FComponentCount);
     return 1;
 }
@@ -718,7 +586,14 @@ void TPDFImageDecoder::DecodeImageFilters(TPDFObject* FilterObj, TPDFObject* Par
         } else if (F == "RunLengthDecode" || F == "RL") {
             FImageData = DecodeRunLength(FImageData);
         } else if (F == "FlateDecode" || F == "Fl") {
-            if (!P || P->Count() == 0) {
+            // The last stage of a plain image about to be unpacked into a
+            // bitmap inflates as the rows are read (DecodeSamplesToBitmap):
+            // the samples are never held whole.
+            if (I + 1 == Filters.size() && FImageFilter.empty() && FDecodeMode == dmToBitmap) {
+                FDeferredFlate = std::make_unique<TPDFFlateParms>();
+                if (P && P->Count() > 0) *FDeferredFlate = PredictorParms(P);
+                FDeferredHint = Hint;
+            } else if (!P || P->Count() == 0) {
                 FImageData = FlateDecompress(FImageData, Hint);
             } else {
                 // PNG predictors add a tag byte to every row.
@@ -764,7 +639,7 @@ void TPDFImageDecoder::DecodeImageFilters(TPDFObject* FilterObj, TPDFObject* Par
     }
     // ---- end of component-raster mode dispatch ----
     if (FImageFilter.empty() || CodecSamples) {
-        DecodeSamplesToBitmap();
+        if (!FBitmapDecoded) DecodeSamplesToBitmap();
     } else if (FImageFilter == "DCTDecode") {
         DecodeDCT();
     }
@@ -926,13 +801,25 @@ std::shared_ptr<TICCTransform> TransformFor(const std::string& Compressed) {
 
 }  // namespace
 
+void TPDFImageDecoder::InflateDeferred() {
+    if (!FDeferredFlate) return;
+    const TPDFFlateParms& FP = *FDeferredFlate;
+    const size_t RowTags = FP.Predictor >= 10 && FDeferredHint > 0 ? size_t(FHeight) : 0;
+    FImageData = FP.Predictor < 2 ? FlateDecompress(FImageData, FDeferredHint)
+                                  : FlateDecompressWithPredictor(FImageData, FP,
+                                                                 FDeferredHint + RowTags);
+    FDeferredFlate.reset();
+}
+
 void TPDFImageDecoder::DecodeSamplesToBitmap() {
     FValidImage = true;
     if (FWidth <= 0 || FHeight <= 0) {
+        InflateDeferred();
         FValidImage = false;
         return;
     }
     if (!FitsCap(FWidth, FHeight)) {
+        InflateDeferred();
         FValidImage = false;
         FLoadException = true;
         FLoadError = "image too large";
@@ -967,7 +854,19 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
     }
     const int64_t Available = int64_t(FImageData.size());
     std::vector<uint8_t> Row(size_t(RowBytes) + 2, 0);
+    // Flate data still to be inflated give their rows as they are read; every
+    // loop below reads each row once, in order.
+    std::unique_ptr<TFlateReader> Inflater;
+    if (FDeferredFlate) {
+        Inflater = std::make_unique<TFlateReader>(FImageData, FDeferredFlate.get());
+        FDeferredFlate.reset();
+    }
     auto LoadRow = [&](int64_t Y) {
+        if (Inflater) {
+            const size_t Take = Inflater->Read(Row.data(), size_t(RowBytes));
+            std::fill(Row.begin() + std::ptrdiff_t(Take), Row.end(), 0);
+            return;
+        }
         const int64_t Off = Y * RowBytes;
         const int64_t Take = std::clamp<int64_t>(Available - Off, 0, RowBytes);
         if (Take > 0) std::memcpy(Row.data(), FImageData.data() + Off, size_t(Take));
@@ -976,42 +875,40 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
     // A whole row of 8-bit samples is read where it lies; a short one is
     // completed with zeros first.
     auto RowOf = [&](int64_t Y) -> const uint8_t* {
-        if ((Y + 1) * RowBytes <= Available)
+        if (!Inflater && (Y + 1) * RowBytes <= Available)
             return reinterpret_cast<const uint8_t*>(FImageData.data()) + Y * RowBytes;
         LoadRow(Y);
         return Row.data();
     };
     const bool Gray = FColorSpace == "DeviceGray" || FColorSpace == "CalGray";
+    try {
+        bool BitInvert = false;
+        if (auto BitReducer = StartBitRowReduction(FColorSpace, BitInvert)) {
+            for (int64_t Y = 0; Y < H; ++Y) {
+                LoadRow(Y);
+                BitReducer->AddBitRow(Y, Row.data(), BitInvert);
+            }
+            EndBitRowReduction(FColorSpace);
+            return;
+        }
+    } catch (const std::exception& E) {
+        FBitmap = std::make_unique<TBitmap>();
+        FValidImage = false;
+        FLoadException = true;
+        FLoadError = E.what();
+        return;
+    }
     // An image drawn far smaller than its samples is averaged down while its
     // rows are unpacked, to about the device pixels it covers: the raster
     // kept, its mask and what is composed from them are bounded by the
     // drawn size, not by the sample size. Colour keys compare exact
     // colours and are kept at full size.
     std::optional<TAreaReducer> Reducer;
-    if (FDecodeMode == dmToBitmap && !FIsImageExtraction && !FRenderToEPS &&
-        FMaskType != mtColorKey && SupportedBpc(Bpc)) {
-        const int64_t OW = AreaTarget(W, FHorizontalSize);
-        const int64_t OH = AreaTarget(H, FVerticalSize);
-        if (OW < W || OH < H) {
-            Reducer.emplace(W, H, OW, OH);
-            MarkReducedForDraw();
-        }
+    if (int64_t OW, OH; ReducesForDraw(OW, OH)) {
+        Reducer.emplace(W, H, OW, OH);
+        MarkReducedForDraw();
     }
     try {
-        if ((Gray || Stencil) && Bpc == 1 && N == 1 && Reducer) {
-            // Fax and scan pages, and stencils, drawn small: the bits become
-            // coverage (a stencil's is its opacity).
-            FBitmap = std::make_unique<TBitmap>(int(Reducer->OutWidth()),
-                                                int(Reducer->OutHeight()), pf24bit);
-            Reducer->Start(*FBitmap, 1);
-            for (int64_t Y = 0; Y < H; ++Y) {
-                LoadRow(Y);
-                Reducer->AddBitRow(Y, Row.data(), Invert);
-            }
-            FDecode = "[ 0 1 ]";
-            FImageData.clear();
-            return;
-        }
         if (Gray && Bpc == 1 && !Stencil) {
             FBitmap = std::make_unique<TBitmap>(FWidth, FHeight, pf1bit);
             FBitmap->SetPalette({TRGBQuad{0, 0, 0, 0}, TRGBQuad{255, 255, 255, 0}});
@@ -1367,6 +1264,43 @@ int32_t TPDFImageDecoder::ReductionFor(int64_t Width, int64_t Height) const {
            (Height + 2 * R - 1) / (2 * R) >= FVerticalSize)
         R *= 2;
     return R;
+}
+
+bool TPDFImageDecoder::ReducesForDraw(int64_t& OutW, int64_t& OutH) const {
+    if (FDecodeMode != dmToBitmap || FIsImageExtraction || FRenderToEPS ||
+        FMaskType == mtColorKey || !SupportedBpc(FBitsPerComponent))
+        return false;
+    OutW = AreaTarget(FWidth, FHorizontalSize);
+    OutH = AreaTarget(FHeight, FVerticalSize);
+    return OutW < FWidth || OutH < FHeight;
+}
+
+std::unique_ptr<TAreaReducer> TPDFImageDecoder::StartBitRowReduction(const std::string& Space,
+                                                                     bool& Invert) {
+    // Fax and scan pages, and stencils, drawn small: the bits become
+    // coverage (a stencil's is its opacity).
+    const bool Stencil = FMaskType == mtStencil;
+    const bool Gray = Space == "DeviceGray" || Space == "CalGray";
+    if (!(Gray || Stencil) || FBitsPerComponent != 1 || ComponentCountOf(Space) != 1 ||
+        FWidth <= 0 || FHeight <= 0 || !FitsCap(FWidth, FHeight))
+        return nullptr;
+    int64_t OW, OH;
+    if (!ReducesForDraw(OW, OH)) return nullptr;
+    Invert = StartsWith(FDecode, "[ 1 0") != Stencil;
+    auto Reducer = std::make_unique<TAreaReducer>(FWidth, FHeight, OW, OH);
+    MarkReducedForDraw();
+    FValidImage = true;
+    FBitmap = std::make_unique<TBitmap>(int(Reducer->OutWidth()), int(Reducer->OutHeight()),
+                                        pf24bit);
+    Reducer->Start(*FBitmap, 1);
+    return Reducer;
+}
+
+void TPDFImageDecoder::EndBitRowReduction(const std::string& Space) {
+    FDecode = "[ 0 1 ]";
+    FImageData.clear();
+    FColorSpace = Space;
+    FBitmapDecoded = true;
 }
 
 void TPDFImageDecoder::MarkReducedForDraw() {

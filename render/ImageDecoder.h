@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "codecs/InlineImage.h"
+#include "core/Flate.h"
 #include "core/ColorManager.h"
 #include "core/Objects.h"
 #include "core/XForm.h"
@@ -195,6 +196,9 @@ private:
     bool ColorSpaceUsable(TPDFObject* O, bool AsBase) const;
     void DecodeImageFilters(TPDFObject* FilterObj, TPDFObject* ParmsObj);
     void DecodeSamplesToBitmap();
+    // The deferred Flate stage run over the whole data, as the chain does
+    // for an image not unpacked row by row.
+    void InflateDeferred();
     void DecodeDCT();
     // Fax, JBIG2 and JPEG 2000 data become plain samples of the image's colour
     // space in FImageData; false when the codec gave no image.
@@ -205,12 +209,25 @@ private:
     void BuildIndexedPalette(std::array<uint8_t, 768>& Palette);
     void ConvertLabBitmap();
     void MarkReducedForDraw();
+    // The size the samples are averaged down to while they are unpacked
+    // (an image drawn far smaller than its samples); false when they are
+    // unpacked at their own size.
+    bool ReducesForDraw(int64_t& OutW, int64_t& OutH) const;
+    // When the samples, one bit each, of an image in Space (a grey image or
+    // a stencil) would be averaged down as they are unpacked: a new FBitmap
+    // of the drawn size and the reducer that fills it from packed rows, with
+    // Invert telling how the bits read; else null. A codec hands its rows
+    // straight to it and the image is never held whole.
+    std::unique_ptr<class TAreaReducer> StartBitRowReduction(const std::string& Space, bool& Invert);
+    // FBitmap was filled by the reducer: the samples are done with.
+    void EndBitRowReduction(const std::string& Space);
     // A 24-bit raster larger than its drawn size averaged down to it.
     void AverageBitmapForDraw();
     void ConvertSeparationBitmap();
     void ApplyICCProfile();
     void MakeColorKeyMask();
     int32_t ComponentCount() const;
+    int32_t ComponentCountOf(const std::string& Space) const;
     bool FitsCap(int64_t W, int64_t H) const;
     void CMYKToBGR(const uint8_t* CMYK, uint8_t* BGR);
     void DeviceNToBGR(const uint8_t* Samples, int32_t N, uint8_t* BGR);
@@ -235,6 +252,13 @@ private:
     std::string FDecodeParms;
     std::string FDecode;
     bool FValidImage = false;
+    // A codec stage made FBitmap itself: no samples are left to unpack.
+    bool FBitmapDecoded = false;
+    // FImageData still holds the Flate data of the last stage, inflated
+    // (with these predictor parameters) as the samples are unpacked; the
+    // size the samples should have.
+    std::unique_ptr<TPDFFlateParms> FDeferredFlate;
+    size_t FDeferredHint = 0;
     // The reduction of a JPEG decoded below its size (1 = full size).
     int32_t FReduction = 1;
     // The raster or its mask was averaged down for a draw of

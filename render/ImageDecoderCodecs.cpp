@@ -14,6 +14,7 @@
 #include "core/Objects.h"
 #include "core/Structure.h"
 #include "platform/gdiplus/ImageCodecs.h"
+#include "render/AreaReducer.h"
 #include "render/ColorSpaces.h"
 #include "render/ImageDecoder.h"
 
@@ -102,12 +103,65 @@ bool TPDFImageDecoder::DecodeCCITTToSamples() {
     // A stencil listed as an image is drawn into a bitmap; other images keep
     // their fax data in native mode.
     if (FIsImageExtraction && FMaskType == mtStencil && FDecodeMode == dmToNative) FDecodeMode = dmToBitmap;
-    TCCITTByteArray Raster;
-    std::string Message;
-    const bool Decoded = DecodeCCITTFax(P, FImageData, Raster, &Message);
     // Group 4 with byte-aligned rows has no TIFF form: TIFF readers cannot
     // take it, so what our decoder gave stands (the rows before a fault).
     const bool Aligned4 = P.K < 0 && P.EncodedByteAlign;
+    // Fax data carry one bit per pixel whatever /BitsPerComponent says. The
+    // samples are 0 for black unless BlackIs1; the raster is cut or
+    // extended with white to /Width.
+    const int64_t SrcRow = (Columns + 7) / 8, RowBytes = (int64_t(FWidth) + 7) / 8;
+    const uint8_t White = P.BlackIs1 ? 0 : 1;
+    const int64_t W = std::min<int64_t>(FWidth, Columns);
+    auto ToSamples = [&](const uint8_t* Src, uint8_t* Dst) {
+        std::memset(Dst, White ? 0xFF : 0, size_t(RowBytes));
+        for (int64_t X = 0; X < W; ++X)
+            if ((Src[X >> 3] >> (7 - (X & 7))) & 1) Dst[X >> 3] ^= uint8_t(0x80 >> (X & 7));
+    };
+    const std::string Space = FMaskType != mtStencil && FColorSpace.empty() ? "DeviceGray" : FColorSpace;
+    // A page drawn far smaller than its samples (a scan at a screen's
+    // resolution) is averaged down row by row as the rows are decoded: the
+    // image is never held whole, neither coded rows nor samples.
+    if (FDecodeMode == dmToBitmap) {
+        const int32_t StoredBpc = FBitsPerComponent;
+        FBitsPerComponent = 1;
+        bool Invert = false;
+        std::unique_ptr<TAreaReducer> Reducer = StartBitRowReduction(Space, Invert);
+        FBitsPerComponent = StoredBpc;
+        if (Reducer) {
+            std::vector<uint8_t> Samples(static_cast<size_t>(RowBytes));
+            int32_t Rows = 0;
+            const bool Decoded = DecodeCCITTFaxRows(
+                P, FImageData,
+                [&](int32_t Y, const uint8_t* Row) {
+                    ToSamples(Row, Samples.data());
+                    Reducer->AddBitRow(Y, Samples.data(), Invert);
+                    ++Rows;
+                });
+            TCCITTByteArray Raster;
+            if (!Decoded && !Aligned4 && DecodeFaxThroughTIFF(P, FImageData, Raster)) {
+                // Another decoder took the whole image: its raster stands.
+                Reducer = StartBitRowReduction(Space, Invert);
+                for (int32_t Y = 0; Y < FHeight; ++Y) {
+                    ToSamples(Raster.data() + Y * SrcRow, Samples.data());
+                    Reducer->AddBitRow(Y, Samples.data(), Invert);
+                }
+                Rows = FHeight;
+            }
+            if (Rows < FHeight) {
+                FBitmap.reset();
+                FValidImage = false;
+                FReducedForDraw = false;
+                FLoadError = "fax data could not be decoded";
+                return false;
+            }
+            FBitsPerComponent = 1;
+            EndBitRowReduction(Space);
+            return true;
+        }
+    }
+    TCCITTByteArray Raster;
+    std::string Message;
+    const bool Decoded = DecodeCCITTFax(P, FImageData, Raster, &Message);
     if (!Decoded && !Aligned4) DecodeFaxThroughTIFF(P, FImageData, Raster);
     if (FDecodeMode == dmToNative) {
         // The TIFF is black where the samples are 0, unless BlackIs1, a
@@ -124,22 +178,13 @@ bool TPDFImageDecoder::DecodeCCITTToSamples() {
         FLoadError = "fax data could not be decoded";
         return false;
     }
-    // Fax data carry one bit per pixel whatever /BitsPerComponent says. The
-    // samples are 0 for black unless BlackIs1; the raster is cut or
-    // extended with white to /Width.
-    const int64_t SrcRow = (Columns + 7) / 8, RowBytes = (int64_t(FWidth) + 7) / 8;
-    const uint8_t White = P.BlackIs1 ? 0 : 1;
-    std::string Samples(size_t(RowBytes * FHeight), White ? '\xFF' : '\0');
-    const int64_t W = std::min<int64_t>(FWidth, Columns);
-    for (int64_t Y = 0; Y < FHeight; ++Y) {
-        const uint8_t* Src = Raster.data() + Y * SrcRow;
-        uint8_t* Dst = reinterpret_cast<uint8_t*>(Samples.data()) + Y * RowBytes;
-        for (int64_t X = 0; X < W; ++X)
-            if ((Src[X >> 3] >> (7 - (X & 7))) & 1) Dst[X >> 3] ^= uint8_t(0x80 >> (X & 7));
-    }
+    std::string Samples(size_t(RowBytes * FHeight), '\0');
+    for (int64_t Y = 0; Y < FHeight; ++Y)
+        ToSamples(Raster.data() + Y * SrcRow,
+                  reinterpret_cast<uint8_t*>(Samples.data()) + Y * RowBytes);
     FImageData = std::move(Samples);
     FBitsPerComponent = 1;
-    if (FMaskType != mtStencil && FColorSpace.empty()) FColorSpace = "DeviceGray";
+    FColorSpace = Space;
     return true;
 }
 
@@ -163,18 +208,38 @@ bool TPDFImageDecoder::DecodeJBIG2ToSamples() {
     // and a stencil mask paints. The page is cut or extended with white to
     // the dictionary's size.
     const int64_t RowBytes = (int64_t(FWidth) + 7) / 8;
-    std::string Samples(size_t(RowBytes * FHeight), '\xFF');
     TJBIG2ByteArray Row;
     const int32_t W = std::min(FWidth, D.Width());
-    for (int32_t Y = 0; Y < std::min(FHeight, D.Height()); ++Y) {
-        uint8_t* Dst = reinterpret_cast<uint8_t*>(Samples.data()) + Y * RowBytes;
-        if (!D.GetScanline(Y, Row)) continue;
+    auto ToSamples = [&](int32_t Y, uint8_t* Dst) {
+        std::memset(Dst, 0xFF, size_t(RowBytes));
+        if (Y >= D.Height() || !D.GetScanline(Y, Row)) return;
         for (int32_t X = 0; X < W; ++X)
             if (Row[size_t(X)] != 0) Dst[X >> 3] &= uint8_t(~(0x80 >> (X & 7)));
+    };
+    const std::string Space = FMaskType != mtStencil && FColorSpace.empty() ? "DeviceGray" : FColorSpace;
+    const int32_t StoredBpc = FBitsPerComponent;
+    FBitsPerComponent = 1;
+    bool Invert = false;
+    // Drawn far smaller than its samples: the page goes straight into the
+    // averaged raster, without a copy of it as samples.
+    if (FDecodeMode == dmToBitmap) {
+        if (auto Reducer = StartBitRowReduction(Space, Invert)) {
+            std::vector<uint8_t> Samples(static_cast<size_t>(RowBytes));
+            for (int32_t Y = 0; Y < FHeight; ++Y) {
+                ToSamples(Y, Samples.data());
+                Reducer->AddBitRow(Y, Samples.data(), Invert);
+            }
+            EndBitRowReduction(Space);
+            return true;
+        }
     }
+    FBitsPerComponent = StoredBpc;
+    std::string Samples(size_t(RowBytes * FHeight), '\0');
+    for (int32_t Y = 0; Y < FHeight; ++Y)
+        ToSamples(Y, reinterpret_cast<uint8_t*>(Samples.data()) + Y * RowBytes);
     FImageData = std::move(Samples);
     FBitsPerComponent = 1;
-    if (FMaskType != mtStencil && FColorSpace.empty()) FColorSpace = "DeviceGray";
+    FColorSpace = Space;
     return true;
 }
 

@@ -689,6 +689,17 @@ bool TVPLPattern::TilePart(int32_t X, int32_t Y, int32_t W, int32_t H,
         return true;
     }
     if (!FDrawCellPart) return false;
+    if (FCellPartShelf) {
+        if (const TCellPartShelf::TPart* Kept = FCellPartShelf->Find(FCellPartKey, X, Y, W, H)) {
+            CopyFrom(*Kept->Pixels, Kept->X, Kept->Y, Kept->W);
+            return true;
+        }
+        if (!FDrawCellPart(X, Y, W, H, Out) || Out.size() != size_t(W) * size_t(H)) return false;
+        if (Out.size() <= TCellPartShelf::kPixels)
+            FCellPartShelf->Keep({FCellPartKey, X, Y, W, H,
+                                  std::make_shared<const std::vector<uint32_t>>(Out)});
+        return true;
+    }
     const TCellPart* Last = FLastCellPart.get();
     if (Last != nullptr && X >= Last->X && Y >= Last->Y && X + W <= Last->X + Last->W &&
         Y + H <= Last->Y + Last->H) {
@@ -711,6 +722,60 @@ bool TVPLPattern::TilePart(int32_t X, int32_t Y, int32_t W, int32_t H,
     Out = Part->Pixels;
     FLastCellPart = std::move(Part);
     return true;
+}
+
+std::shared_ptr<const std::vector<uint32_t>> TVPLPattern::SharedTilePart(int32_t X, int32_t Y,
+                                                                         int32_t W,
+                                                                         int32_t H) const {
+    if (FCellPartShelf && FTilePixels.empty() && FDrawCellPart && X >= 0 && Y >= 0 && W > 0 &&
+        H > 0 && X <= FTilePixelWidth - W && Y <= FTilePixelHeight - H) {
+        const TCellPartShelf::TPart* Kept = FCellPartShelf->Find(FCellPartKey, X, Y, W, H);
+        if (Kept != nullptr && Kept->X == X && Kept->Y == Y && Kept->W == W && Kept->H == H)
+            return Kept->Pixels;
+        if (Kept == nullptr) {
+            std::vector<uint32_t> Drawn;
+            if (!FDrawCellPart(X, Y, W, H, Drawn) || Drawn.size() != size_t(W) * size_t(H))
+                return nullptr;
+            auto Pixels = std::make_shared<const std::vector<uint32_t>>(std::move(Drawn));
+            if (Pixels->size() <= TCellPartShelf::kPixels)
+                FCellPartShelf->Keep({FCellPartKey, X, Y, W, H, Pixels});
+            return Pixels;
+        }
+    }
+    std::vector<uint32_t> Out;
+    if (!TilePart(X, Y, W, H, Out)) return nullptr;
+    return std::make_shared<const std::vector<uint32_t>>(std::move(Out));
+}
+
+const TCellPartShelf::TPart* TCellPartShelf::Find(uint64_t Key, int32_t X, int32_t Y, int32_t W,
+                                                  int32_t H) {
+    for (size_t I = FParts.size(); I-- > 0;) {
+        const TPart& P = FParts[I];
+        if (P.Key != Key) continue;
+        if (X < P.X || Y < P.Y || X + W > P.X + P.W || Y + H > P.Y + P.H) return nullptr;
+        // Used now: it goes last.
+        std::rotate(FParts.begin() + ptrdiff_t(I), FParts.begin() + ptrdiff_t(I) + 1,
+                    FParts.end());
+        return &FParts.back();
+    }
+    return nullptr;
+}
+
+void TCellPartShelf::Keep(TPart Part) {
+    std::erase_if(FParts, [&](const TPart& P) { return P.Key == Part.Key; });
+    size_t Held = KeptPixels();
+    size_t Gone = 0;
+    const size_t Size = Part.Pixels ? Part.Pixels->size() : 0;
+    while (Gone < FParts.size() && Held + Size > kPixels)
+        Held -= FParts[Gone].Pixels ? FParts[Gone].Pixels->size() : 0, ++Gone;
+    FParts.erase(FParts.begin(), FParts.begin() + ptrdiff_t(Gone));
+    FParts.push_back(std::move(Part));
+}
+
+size_t TCellPartShelf::KeptPixels() const {
+    size_t N = 0;
+    for (const TPart& P : FParts) N += P.Pixels ? P.Pixels->size() : 0;
+    return N;
 }
 
 double TVPLPattern::GetStep(int I) const { return I == 0 ? FXStep : I == 1 ? FYStep : 1.0; }

@@ -25,6 +25,33 @@
 
 namespace velmo {
 
+// Parts of cells drawn on demand (TVPLPattern::FDrawCellPart) that the
+// patterns of one renderer keep for the fills after: a fill next to the
+// last one of its pattern, or the same fill again, takes its pixels from
+// here. The parts of all those patterns together hold at most kPixels
+// pixels, the part used longest ago going first: each pattern keeping its
+// own made a page of many large cells hold one page-sized part for each.
+class TCellPartShelf {
+public:
+    static constexpr size_t kPixels = size_t(1) << 20;
+    struct TPart {
+        uint64_t Key = 0;  // the pattern's FCellPartKey
+        int32_t X = 0, Y = 0, W = 0, H = 0;
+        // Shared with the fills that use them as they are.
+        std::shared_ptr<const std::vector<uint32_t>> Pixels;
+    };
+    // The part of Key that holds pixels X … X + W, Y … Y + H, or null.
+    const TPart* Find(uint64_t Key, int32_t X, int32_t Y, int32_t W, int32_t H);
+    // Keeps Part (of at most kPixels pixels) in place of Key's part before,
+    // giving up the parts used longest ago that no longer fit.
+    void Keep(TPart Part);
+    void Clear() { FParts.clear(); }
+    size_t KeptPixels() const;
+
+private:
+    std::vector<TPart> FParts;  // used longest ago first
+};
+
 // The paint a digest gives the canvas.
 enum TVPLPatternType : uint8_t { ptUnknown, ptAxial, ptRadial, ptColorTile };
 // The PDF pattern type behind it.
@@ -100,6 +127,12 @@ public:
     using TDrawCellPart = std::function<bool(int32_t X, int32_t Y, int32_t W, int32_t H,
                                              std::vector<uint32_t>& Out)>;
     TDrawCellPart FDrawCellPart;
+    // Where the parts FDrawCellPart draws are kept, shared by the patterns
+    // of one renderer, and this pattern's key there (copies of a pattern
+    // draw the same parts and share it); without a shelf the pattern keeps
+    // the part drawn last itself.
+    std::shared_ptr<TCellPartShelf> FCellPartShelf;
+    uint64_t FCellPartKey = 0;
     int32_t FShadingType = 0;
     std::shared_ptr<TPDFFunction> FPDFFunction;
     TPDFRGBColor FBackColor;
@@ -176,6 +209,11 @@ public:
     // W × H: copied from the held pixels, or from the part drawn last when
     // it holds them, else drawn (and kept as the part drawn last).
     bool TilePart(int32_t X, int32_t Y, int32_t W, int32_t H, std::vector<uint32_t>& Out) const;
+    // The same pixels, null when TilePart fails; a part drawn for this
+    // call and kept, or one kept that is exactly this part, is shared
+    // rather than copied.
+    std::shared_ptr<const std::vector<uint32_t>> SharedTilePart(int32_t X, int32_t Y, int32_t W,
+                                                                int32_t H) const;
 
     // The stops a colour ramp samples from a function: its own count for
     // piecewise-linear functions, kCurvedRampStops for each curved piece.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "render/Picasso.h"
@@ -446,15 +447,20 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         SW = int32_t(U1) - SX0;
         SH = int32_t(V1) - SY0;
     }
-    // The cell as a texture transparent beyond its edges.
-    std::vector<uint32_t> CellPixels;
+    // The cell as a texture transparent beyond its edges. The pixels are
+    // only read here (each texture keeps a copy of its own): a part kept
+    // for later fills is shared, not copied.
+    std::shared_ptr<const std::vector<uint32_t>> CellPart;
     if (Held || !Places.empty()) {
-        if (!Pattern->TilePart(SX0, SY0, SW, SH, CellPixels)) return nullptr;
+        CellPart = Pattern->SharedTilePart(SX0, SY0, SW, SH);
+        if (!CellPart) return nullptr;
     } else {
         // A box no cell reaches draws none.
         SW = SH = 1;
-        CellPixels.assign(1, 0);
+        CellPart = std::make_shared<const std::vector<uint32_t>>(1, 0u);
     }
+    // The bitmaps below borrow the pixels for reading only.
+    uint32_t* CellPixels = const_cast<uint32_t*>(CellPart->data());
     // Cells that land one for one on whole device pixels are copied, not
     // sampled: the box takes each cell's pixels as they are, and a single
     // cell is its own texture, without a second image of cell or box.
@@ -493,10 +499,10 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         };
         // The texture reads straight pixels and keeps them premultiplied,
         // as it keeps a sampled box.
-        auto Texture = [&](std::vector<uint32_t>& Pixels, int32_t PWidth, int32_t PHeight,
-                           int32_t X, int32_t Y, int32_t TW, int32_t TH, double DX,
+        auto Texture = [&](uint32_t* Pixels, int32_t PWidth, int32_t PHeight, int32_t X,
+                           int32_t Y, int32_t TW, int32_t TH, double DX,
                            double DY) -> GpBrush* {
-            GpTexture* Brush = ClampTexture(Gdip(), Pixels.data(), PWidth, PHeight, X, Y, TW, TH);
+            GpTexture* Brush = ClampTexture(Gdip(), Pixels, PWidth, PHeight, X, Y, TW, TH);
             if (Brush == nullptr) return nullptr;
             if (!TranslateTexture(Gdip(), Brush, DX, DY)) {
                 Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
@@ -515,22 +521,22 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
             if (!Span(K, X, Y, X1, Y1)) continue;
             const int32_t OX = Offsets[K][0] + SX0, OY = Offsets[K][1] + SY0;
             for (int32_t Row = Y; Row < Y1; ++Row)
-                std::copy_n(CellPixels.data() + size_t(Row - OY) * size_t(SW) + size_t(X - OX),
+                std::copy_n(CellPixels + size_t(Row - OY) * size_t(SW) + size_t(X - OX),
                             size_t(X1 - X), BoxPixels.data() + size_t(Row) * size_t(W) + size_t(X));
         }
-        CellPixels = {};
-        return Texture(BoxPixels, W, H, 0, 0, W, H, double(X0), double(Y0));
+        CellPart.reset();
+        return Texture(BoxPixels.data(), W, H, 0, 0, W, H, double(X0), double(Y0));
     }
     GpBitmap* CellImage = nullptr;
     if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,
-                                          reinterpret_cast<uint8_t*>(CellPixels.data()),
+                                          reinterpret_cast<uint8_t*>(CellPixels),
                                           &CellImage) != gsOk ||
         CellImage == nullptr)
         return nullptr;
     GpTexture* Cell = nullptr;
     const TGPStatus Made = Gdip()->GdipCreateTexture2(
         reinterpret_cast<GpImage*>(CellImage), WrapModeClamp, 0, 0, GpREAL(SW), GpREAL(SH), &Cell);
-    CellPixels = {};
+    CellPart.reset();
     Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(CellImage));
     if (Made != gsOk || Cell == nullptr) return nullptr;
     // The box's own image, the cells placed in it with the device's

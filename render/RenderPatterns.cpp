@@ -355,6 +355,8 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             Pattern->FTilePixelHeight = TH;
             Pattern->FTileCellWidth = W;
             Pattern->FTileCellHeight = H;
+            Pattern->FCellPartShelf = FCellParts;
+            Pattern->FCellPartKey = ++FCellPartKeys;
             // Tile pixels X … X + WW, Y … Y + WH: the cell fills the
             // lowest PH rows and the first PW columns, the rest is gap.
             Pattern->FDrawCellPart = [Draw, PW, PH, TW, TH](int32_t X, int32_t Y, int32_t WW,

@@ -182,6 +182,7 @@ void TPDFRenderer::ClearCachedResources() {
     FTileShapes.clear();
     FTileCachePixels = 0;
     FPatterns.clear();
+    FCellParts->Clear();
     FColorSpaceByArray.clear();
 }
 

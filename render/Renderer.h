@@ -591,6 +591,10 @@ public:
         bool Empty = true, Drawn = false, Uncoloured = false;
     };
     std::unordered_map<const TPDFDictionary*, TTileShape> FTileShapes;
+    // The parts of large cells drawn by the fills, kept for the fills after
+    // across all the renderer's patterns, and the last key given out.
+    std::shared_ptr<TCellPartShelf> FCellParts = std::make_shared<TCellPartShelf>();
+    uint64_t FCellPartKeys = 0;
     // Pixels of the drawn cells held, and their cap.
     size_t FTileCachePixels = 0;
     size_t FTileCachePixelCap = size_t(1) << 25;

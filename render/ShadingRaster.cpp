@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <list>
 #include <mutex>
 #include <span>
@@ -524,6 +525,113 @@ void PaintLattice(TMeshReader& M, int32_t PerRow, TCanvasImage& Img) {
     }
 }
 
+// The colour of a function-based shading at a device pixel; false where
+// the shading does not paint it (outside its box or its domain).
+bool FunctionColor(const TVPLShading& S, const TPDFXForm& Inv, const TPDFXForm& MInv,
+                   TCanvasImage& Img, double DX, double DY, uint32_t& C) {
+    if (!Img.InBox(DX, DY)) return false;
+    double SX, SY, U, V;
+    Map(Inv, DX, DY, SX, SY);
+    Map(MInv, SX, SY, U, V);
+    if (U < S.Domain[0] || U > S.Domain[1] || V < S.Domain[2] || V > S.Domain[3]) return false;
+    const double In[2] = {U, V};
+    C = Img.Colorizer().Color(In, 2);
+    return true;
+}
+
+// Each channel of A within one level of B.
+bool Near(uint32_t A, uint32_t B) {
+    for (int Shift = 0; Shift <= 16; Shift += 8) {
+        const int D = int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF);
+        if (D < -1 || D > 1) return false;
+    }
+    return true;
+}
+
+// A function-based shading: its function is evaluated at the corners of
+// cells of kFunctionCell pixels a side, and a cell whose colours run
+// evenly between them (its centre, evaluated too, within a level of the
+// mean of its corners) takes its pixels from them bilinearly; every other
+// cell, one the shading's edge crosses or where the colour bends or
+// jumps, is evaluated at each pixel. A smooth function is thus evaluated
+// about twice every kFunctionCell² pixels instead of at each one.
+constexpr int32_t kFunctionCell = 8;
+
+void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDFXForm& MInv,
+                          int32_t X0, int32_t Y0, int32_t W, int32_t H, TCanvasImage& Img) {
+    auto Exact = [&](int32_t X, int32_t Y) {
+        uint32_t C;
+        if (FunctionColor(S, Inv, MInv, Img, X0 + X + 0.5, Y0 + Y + 0.5, C))
+            Img.Set(X0 + X, Y0 + Y, C);
+    };
+    const int32_t GW = (W + kFunctionCell - 1) / kFunctionCell + 1;
+    const int32_t GH = (H + kFunctionCell - 1) / kFunctionCell + 1;
+    // A corner the shading does not paint, or whose function fails (a
+    // corner may lie past the pixels drawn), sends its cells to the exact
+    // path, which fails only where the pixels themselves do.
+    std::vector<uint32_t> Node(size_t(GW) * 2, 0);  // two rows of corners in turn
+    std::vector<uint8_t> Known(size_t(GW) * 2, 0);
+    auto Corner = [&](int32_t GX, int32_t GY, uint32_t& C) {
+        const size_t I = size_t(GY % 2) * size_t(GW) + size_t(GX);
+        C = Node[I];
+        return Known[I] == 1;
+    };
+    auto Fill = [&](int32_t GY) {
+        for (int32_t GX = 0; GX < GW; ++GX) {
+            const size_t I = size_t(GY % 2) * size_t(GW) + size_t(GX);
+            uint32_t C = 0;
+            bool Ok = false;
+            try {
+                Ok = FunctionColor(S, Inv, MInv, Img, X0 + GX * kFunctionCell + 0.5,
+                                   Y0 + GY * kFunctionCell + 0.5, C);
+            } catch (const std::exception&) {
+                Ok = false;
+            }
+            Node[I] = C;
+            Known[I] = Ok ? 1 : 0;
+        }
+    };
+    Fill(0);
+    for (int32_t GY = 0; GY + 1 < GH; ++GY) {
+        Fill(GY + 1);
+        const int32_t CY0 = GY * kFunctionCell, CY1 = std::min(H, CY0 + kFunctionCell);
+        for (int32_t GX = 0; GX + 1 < GW; ++GX) {
+            const int32_t CX0 = GX * kFunctionCell, CX1 = std::min(W, CX0 + kFunctionCell);
+            uint32_t A, B, C, D, M;
+            bool Even = Corner(GX, GY, A) && Corner(GX + 1, GY, B) && Corner(GX, GY + 1, C) &&
+                        Corner(GX + 1, GY + 1, D);
+            if (Even) {
+                const int32_t MX = CX0 + kFunctionCell / 2, MY = CY0 + kFunctionCell / 2;
+                try {
+                    Even = FunctionColor(S, Inv, MInv, Img, X0 + MX + 0.5, Y0 + MY + 0.5, M);
+                } catch (const std::exception&) {
+                    Even = false;
+                }
+                if (Even) {
+                    uint32_t Mean = 0xFF000000u;
+                    for (int Shift = 0; Shift <= 16; Shift += 8) {
+                        const uint32_t Sum = ((A >> Shift) & 0xFF) + ((B >> Shift) & 0xFF) +
+                                             ((C >> Shift) & 0xFF) + ((D >> Shift) & 0xFF);
+                        Mean |= ((Sum + 2) / 4) << Shift;
+                    }
+                    Even = Near(M, Mean);
+                }
+            }
+            if (!Even) {
+                for (int32_t Y = CY0; Y < CY1; ++Y)
+                    for (int32_t X = CX0; X < CX1; ++X) Exact(X, Y);
+                continue;
+            }
+            for (int32_t Y = CY0; Y < CY1; ++Y) {
+                const double TY = double(Y - CY0) / kFunctionCell;
+                const uint32_t L = Lerp(A, C, TY), R = Lerp(B, D, TY);
+                for (int32_t X = CX0; X < CX1; ++X)
+                    Img.Set(X0 + X, Y0 + Y, Lerp(L, R, double(X - CX0) / kFunctionCell));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 uint64_t TShadingSerial::Next() {
@@ -547,19 +655,7 @@ bool RasteriseShading(const TVPLShading& S, const TPDFXForm& ToDevice, int32_t X
             case 1: {
                 TPDFXForm MInv;
                 if (S.Functions.empty() || !Invert(S.Matrix, MInv)) return false;
-                for (int32_t Y = 0; Y < H; ++Y)
-                    for (int32_t X = 0; X < W; ++X) {
-                        const double DX = X0 + X + 0.5, DY = Y0 + Y + 0.5;
-                        if (!Img.InBox(DX, DY)) continue;
-                        double SX, SY, U, V;
-                        Map(Inv, DX, DY, SX, SY);
-                        Map(MInv, SX, SY, U, V);
-                        if (U < S.Domain[0] || U > S.Domain[1] || V < S.Domain[2] ||
-                            V > S.Domain[3])
-                            continue;
-                        const double In[2] = {U, V};
-                        Img.Set(X0 + X, Y0 + Y, Img.Colorizer().Color(In, 2));
-                    }
+                PaintFunctionShading(S, Inv, MInv, X0, Y0, W, H, Img);
                 break;
             }
             case 2:

@@ -584,39 +584,49 @@ void TBitmap::LoadFromStream(TStream& Stream) {
     TakeFrom(result);
 }
 
-void TBitmap::SaveToStream(TStream& Stream) const {
+void TBitmap::SaveToStream(TStream& Stream, int32_t PixelsPerMeter) const {
     const int bits = BitsPerPixel();
     std::vector<TRGBQuad> palette;
     if (IsPaletteFormat(FPixelFormat))
         palette = FPalette.empty() ? DefaultPalette(FPixelFormat) : FPalette;
     const uint32_t imageSize = uint32_t(FStride * size_t(FHeight));
     const uint32_t offBits = 14 + 40 + 4 * uint32_t(palette.size());
-    std::string head;
-    head.reserve(offBits);
-    head += "BM";
-    PutLe32(head, offBits + imageSize);
-    PutLe32(head, 0);
-    PutLe32(head, offBits);
-    PutLe32(head, 40);
-    PutLe32(head, uint32_t(FWidth));
-    PutLe32(head, uint32_t(FHeight));
-    PutLe16(head, 1);
-    PutLe16(head, uint16_t(bits));
-    PutLe32(head, 0);  // uncompressed
-    PutLe32(head, imageSize);
-    PutLe32(head, 0);
-    PutLe32(head, 0);
-    PutLe32(head, uint32_t(palette.size()));
-    PutLe32(head, 0);
+    // The header and the rows go out through one buffer of at most
+    // kChunk bytes: a file stream writes each call through at once, and a
+    // call per row made a page hundreds of system calls.
+    constexpr size_t kChunk = size_t(1) << 16;
+    const size_t total = size_t(offBits) + size_t(imageSize);
+    std::string out;
+    out.reserve(std::min(total, std::max(kChunk, size_t(offBits) + FStride)));
+    out += "BM";
+    PutLe32(out, offBits + imageSize);
+    PutLe32(out, 0);
+    PutLe32(out, offBits);
+    PutLe32(out, 40);
+    PutLe32(out, uint32_t(FWidth));
+    PutLe32(out, uint32_t(FHeight));
+    PutLe16(out, 1);
+    PutLe16(out, uint16_t(bits));
+    PutLe32(out, 0);  // uncompressed
+    PutLe32(out, imageSize);
+    PutLe32(out, uint32_t(PixelsPerMeter));
+    PutLe32(out, uint32_t(PixelsPerMeter));
+    PutLe32(out, uint32_t(palette.size()));
+    PutLe32(out, 0);
     for (const TRGBQuad& q : palette) {
-        head += char(q.rgbBlue);
-        head += char(q.rgbGreen);
-        head += char(q.rgbRed);
-        head += char(0);
+        out += char(q.rgbBlue);
+        out += char(q.rgbGreen);
+        out += char(q.rgbRed);
+        out += char(0);
     }
-    Stream.WriteBuffer(head);
-    for (int y = FHeight - 1; y >= 0; --y)
-        Stream.WriteBuffer(ScanLine(y), int64_t(FStride));
+    for (int y = FHeight - 1; y >= 0; --y) {
+        if (!out.empty() && out.size() + FStride > out.capacity()) {
+            Stream.WriteBuffer(out);
+            out.clear();
+        }
+        out.append(reinterpret_cast<const char*>(ScanLine(y)), FStride);
+    }
+    if (!out.empty()) Stream.WriteBuffer(out);
 }
 
 void TBitmap::LoadFromFile(const std::u16string& FileName) {

@@ -99,9 +99,10 @@ public:
     // top-down. 16-bit files become pf24bit; 32-bit bit fields fill the
     // fourth byte from the alpha mask (0 without one). Invalid data raises
     // EInvalidGraphic and leaves the bitmap unchanged. Writing produces an
-    // uncompressed bottom-up file with a 40-byte header.
+    // uncompressed bottom-up file with a 40-byte header, its resolution
+    // PixelsPerMeter both ways (0: none given), in a few large writes.
     void LoadFromStream(TStream& Stream);
-    void SaveToStream(TStream& Stream) const;
+    void SaveToStream(TStream& Stream, int32_t PixelsPerMeter = 0) const;
     void LoadFromFile(const std::u16string& FileName);
     void SaveToFile(const std::u16string& FileName) const;
 

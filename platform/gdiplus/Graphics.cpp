@@ -827,13 +827,16 @@ TGPStatus GdipCreateTexture2(GpImage* Image, GpWrapMode Wrap, GpREAL X, GpREAL Y
     B->TextureWidth = int(W);
     B->TextureHeight = int(H);
     try {
-        // The brush keeps its own copy: the image may change or go.
+        // The brush keeps its own copy: the image may change or go. Each
+        // row is appended as it is read, so a page-sized texture is not
+        // cleared first.
         std::vector<uint32_t> Row(size_t(Bitmap->Width));
-        B->Texture.resize(size_t(W) * size_t(H));
+        B->Texture.clear();
+        B->Texture.reserve(size_t(W) * size_t(H));
         for (int Y1 = 0; Y1 < int(H); ++Y1) {
             ReadRowPARGB(*Bitmap, int(Y0) + Y1, Row.data());
-            std::copy_n(Row.begin() + ptrdiff_t(X0), size_t(W),
-                        B->Texture.begin() + ptrdiff_t(size_t(Y1) * size_t(W)));
+            B->Texture.insert(B->Texture.end(), Row.begin() + ptrdiff_t(X0),
+                              Row.begin() + ptrdiff_t(X0) + ptrdiff_t(W));
         }
     } catch (const std::bad_alloc&) {
         RemoveLive(static_cast<GpBrush*>(B), TGpKind::Brush);

@@ -411,4 +411,59 @@ TEST(CCITTDecoder, SizesAndHostileData) {
         }
 }
 
+// The row-by-row decode gives every row as the whole-image decode holds
+// it, and the same result: whole images, an end-of-block code before the
+// last row, data that break off or turn bad inside a row (the rows before
+// stay, the rest are white), in each coding.
+TEST(CCITTDecoder, RowByRowDecodeGivesTheWholeImagesRows) {
+    struct TCase {
+        const char* Name;
+        int K;
+        int Rows;
+        std::string Data;
+    };
+    const TCase Cases[] = {
+        {"group 4", -1, 2, (TBits() << Row38G4First << Row38Again << EOFB).Bytes()},
+        {"group 4, end of block early", -1, 5, (TBits() << Row38G4First << Row38Again << EOFB).Bytes()},
+        {"group 4, bad code in row 1", -1, 4, (TBits() << Row38G4First << "1 0000001 111").Bytes()},
+        {"group 4, data break off", -1, 6, (TBits() << Row38G4First << Row38Again).Bytes()},
+        {"one-dimensional", 0, 3, (TBits() << Row38OneD << Row38OneD << Row38OneD).Bytes()},
+        {"one-dimensional, short", 0, 5, (TBits() << Row38OneD << Row38OneD).Bytes()},
+        {"two-dimensional", 1, 3,
+         (TBits() << EOL << "1" << Row38OneD << EOL << "0" << Row38Again << EOL << "0" << Row38Again)
+             .Bytes()},
+        {"two-dimensional, bad code", 1, 3,
+         (TBits() << EOL << "1" << Row38OneD << EOL << "0" << "0000001 111").Bytes()},
+        {"first row not one-dimensional", 1, 2, (TBits() << EOL << "0" << Row38Again).Bytes()},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TCCITTParams P;
+        P.K = C.K;
+        P.Columns = 8;
+        P.Rows = C.Rows;
+        TCCITTByteArray Whole;
+        std::string WholeMessage, RowsMessage;
+        const bool WholeOk = DecodeCCITTFax(P, C.Data, Whole, &WholeMessage);
+        TCCITTByteArray ByRows;
+        int32_t Next = 0;
+        const bool RowsOk = DecodeCCITTFaxRows(
+            P, C.Data,
+            [&](int32_t Y, const uint8_t* Row) {
+                EXPECT_EQ(Y, Next++);
+                ByRows.push_back(Row[0]);
+            },
+            &RowsMessage);
+        EXPECT_EQ(RowsOk, WholeOk);
+        EXPECT_EQ(RowsMessage, WholeMessage);
+        EXPECT_EQ(ByRows, Whole);
+    }
+    // Parameters out of range give no row.
+    TCCITTParams Bad;
+    Bad.Columns = 0;
+    int Calls = 0;
+    EXPECT_FALSE(DecodeCCITTFaxRows(Bad, "x", [&](int32_t, const uint8_t*) { ++Calls; }));
+    EXPECT_EQ(Calls, 0);
+}
+
 }  // namespace

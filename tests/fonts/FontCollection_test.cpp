@@ -339,6 +339,26 @@ TEST(IntervalMap, HostileFillStaysFast) {
     EXPECT_EQ(*m.Find(2 * n), 2);
 }
 
+// A width array that lists each CID of a long run with the same width
+// keeps one piece for the run, not one per CID; unequal neighbours and
+// gaps stay apart, and later ranges still fill only what is left.
+TEST(IntervalMap, RunsOfOneValueJoin) {
+    TPDFIntervalMap<int> m;
+    for (std::uint32_t c = 100; c < 20100; ++c) m.Add(c, c, 1000);
+    EXPECT_EQ(m.PieceCount(), 1u);
+    m.Add(20100, 20100, 500);
+    m.Add(20102, 20102, 500);
+    m.Add(20103, 20200, 500);
+    EXPECT_EQ(m.PieceCount(), 3u);
+    m.Add(0, 30000, 7);
+    for (const auto& [code, value] : std::vector<std::pair<std::uint32_t, int>>{
+             {99, 7}, {100, 1000}, {20099, 1000}, {20100, 500}, {20101, 7}, {20102, 500},
+             {20200, 500}, {20201, 7}, {30000, 7}}) {
+        const int* got = m.Find(code);
+        EXPECT_EQ(got ? *got : -1, value) << code;
+    }
+}
+
 TEST(CIDWidths, FirstWidthOfACIDAndFirstDefaultWin) {
     TPDFCIDWidths w;
     EXPECT_TRUE(w.Empty());

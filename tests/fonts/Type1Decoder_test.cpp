@@ -835,6 +835,17 @@ TEST(CffDecoder, GlyphNumbersAsIndexesOrCIDs) {
     ASSERT_TRUE(E.LoadCFFFromString(P.Build()));
     EXPECT_EQ(E.ResolveGlyphId(1), 1);
     EXPECT_EQ(E.ResolveGlyphId(3), TPDFFontRasterizer::kNoGlyph);
+    // A CID resolves as its "GID:" name does: to the first charstring of
+    // that CID, else to the charstring at its place, else to none.
+    const std::vector<std::vector<uint16_t>> Charsets = {{2, 1}, {2, 2}, {7, 9}, {1, 0}};
+    for (const auto& Cids : Charsets) {
+        SCOPED_TRACE(::testing::PrintToString(Cids));
+        P.Cids = Cids;
+        TPDFType1Decoder F;
+        ASSERT_TRUE(F.LoadCFFFromString(P.Build()));
+        for (uint32_t G = 0; G <= 10; ++G)
+            EXPECT_EQ(F.ResolveGlyphId(G), F.ResolveGlyph("GID:" + std::to_string(G))) << G;
+    }
 }
 
 // A glyph's advance is the width its charstring gives, through the font

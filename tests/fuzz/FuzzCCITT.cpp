@@ -57,8 +57,18 @@ void CCITT(std::string_view Data) {
     P.EncodedByteAlign = Align;
     TCCITTByteArray Out;
     std::string Message;
-    DecodeCCITTFax(P, Coded, Out, &Message);
+    const bool Whole = DecodeCCITTFax(P, Coded, Out, &Message);
     CheckPadding(Out, Width, Height);
+
+    // Row by row: the same rows and result, without the whole image.
+    TCCITTByteArray Rows;
+    std::string RowsMessage;
+    const size_t RowBytes = size_t((Width + 7) / 8);
+    const bool ByRows = DecodeCCITTFaxRows(
+        P, Coded,
+        [&](int32_t, const uint8_t* Row) { Rows.insert(Rows.end(), Row, Row + RowBytes); },
+        &RowsMessage);
+    if (ByRows != Whole || Rows != Out || RowsMessage != Message) std::abort();
 
     TPDFTIFFMaker M;
     M.Source = std::string(Coded);

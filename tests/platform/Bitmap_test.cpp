@@ -102,6 +102,46 @@ TEST(Bitmap, BmpRoundTripEveryDepthAndNarrowWidth) {
             }
 }
 
+// A page-sized bitmap goes out in a few large writes, not a write per row,
+// and carries the resolution it is given in both header fields.
+TEST(Bitmap, LargeBmpInFewWritesWithItsResolution) {
+    struct TCountingStream : TStringStream {
+        int Writes = 0;
+        int64_t Write(const void* Buffer, int64_t Count) override {
+            ++Writes;
+            return TStringStream::Write(Buffer, Count);
+        }
+    };
+    std::mt19937 rng(7);
+    for (TPixelFormat f : {pf24bit, pf32bit, pf8bit}) {
+        SCOPED_TRACE(BitsPerPixel(f));
+        // More rows than the writer's buffer holds, so it fills it more
+        // than once; an odd width pads each row.
+        const TBitmap bm = RandomBitmap(613, 700, f, rng);
+        TCountingStream s;
+        bm.SaveToStream(s, 2834);
+        const std::string& file = s.DataString();
+        const size_t table = BitsPerPixel(f) <= 8 ? 4u << BitsPerPixel(f) : 0;
+        const size_t rows = bm.BytesPerScanLine() * 700;
+        ASSERT_EQ(file.size(), 54 + table + rows);
+        EXPECT_EQ(file.substr(38, 8), Le32(2834) + Le32(2834));
+        EXPECT_LE(s.Writes, int(file.size() / (size_t(1) << 16)) + 2);
+        // The rows, bottom-up, as they are in the bitmap.
+        for (int y = 0; y < 700; ++y)
+            ASSERT_EQ(file.compare(54 + table + size_t(699 - y) * bm.BytesPerScanLine(),
+                                   bm.BytesPerScanLine(),
+                                   reinterpret_cast<const char*>(bm.ScanLine(y)),
+                                   bm.BytesPerScanLine()),
+                      0)
+                << "row " << y;
+        // Without a resolution the fields stay 0.
+        TStringStream plain;
+        bm.SaveToStream(plain);
+        EXPECT_EQ(plain.DataString().substr(38, 8), std::string(8, '\0'));
+        EXPECT_EQ(plain.DataString().substr(46), file.substr(46));
+    }
+}
+
 TEST(Bitmap, TopDownAndBottomUpRows) {
     // 2 × 2, 24 bits: rows of 6 bytes padded to 8.
     std::string top = std::string("\x01\x02\x03\x04\x05\x06\0\0", 8);

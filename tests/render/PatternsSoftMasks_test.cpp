@@ -1111,6 +1111,73 @@ TEST(PatternCache, LargeCellsAreDrawnOverTheFilledPartOnly) {
     }
 }
 
+// The parts of large cells that fills draw are kept on one shelf for all
+// of a renderer's patterns: used again, a part is not drawn again, and all
+// parts together stay within the shelf's budget, the part used longest ago
+// going first (each pattern keeping its own once held a page-sized part
+// for every pattern of a page).
+TEST(PatternCache, CellPartsShareOneShelf) {
+    TCellPartShelf Shelf;
+    const size_t Third = TCellPartShelf::kPixels / 3 + 1;
+    auto Part = [&](uint64_t Key, int32_t W, int32_t H) {
+        return TCellPartShelf::TPart{
+            Key, 0, 0, W, H,
+            std::make_shared<const std::vector<uint32_t>>(size_t(W) * size_t(H), uint32_t(Key))};
+    };
+    Shelf.Keep(Part(1, int32_t(Third), 1));
+    Shelf.Keep(Part(2, int32_t(Third), 1));
+    ASSERT_NE(Shelf.Find(1, 0, 0, 10, 1), nullptr);  // 1 is now the last used
+    Shelf.Keep(Part(3, int32_t(Third), 1));          // three do not fit: 2 goes
+    EXPECT_EQ(Shelf.Find(2, 0, 0, 1, 1), nullptr);
+    EXPECT_NE(Shelf.Find(1, 0, 0, 1, 1), nullptr);
+    EXPECT_NE(Shelf.Find(3, 0, 0, 1, 1), nullptr);
+    EXPECT_LE(Shelf.KeptPixels(), TCellPartShelf::kPixels);
+    // A part beyond the one kept is not found; a new part of a key
+    // replaces its old one.
+    EXPECT_EQ(Shelf.Find(3, 1, 0, int32_t(Third), 1), nullptr);
+    Shelf.Keep(Part(3, 5, 2));
+    EXPECT_EQ(Shelf.KeptPixels(), Third + 10);
+    EXPECT_EQ(Shelf.Find(3, 0, 0, 6, 1), nullptr);
+    ASSERT_NE(Shelf.Find(3, 1, 1, 4, 1), nullptr);
+
+    // A page of four patterns of cells ten times the page, filled in turn
+    // twice over: each cell part is drawn once, the fills after take it
+    // from the shelf, and the page is the one each pattern filled once
+    // gives.
+    const std::vector<double> Box{0, 0, 100, 100};
+    std::string Once, Twice, Resources;
+    for (int K = 0; K < 4; ++K) {
+        const std::string Fill = "/P" + std::to_string(K) + " scn " + std::to_string(5 + 22 * K) +
+                                 " 10 20 80 re f ";
+        Once += Fill;
+        Resources += "/P" + std::to_string(K) + " " + std::to_string(5 + K) + " 0 R ";
+    }
+    Twice = Once + Once;
+    auto Page = [&](const std::string& Content) {
+        auto P = std::make_unique<TObjectPage>("/Pattern cs " + Content, Box);
+        P->Resource("Pattern", "<< " + Resources + ">>");
+        for (int K = 0; K < 4; ++K)
+            P->StreamObject(5 + K,
+                            "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1000 1000] "
+                            "/XStep 3000 /YStep 3000 /Matrix [1 0 0 1 -400 -300] "
+                            "/Resources << >> >>",
+                            "0." + std::to_string(K * 2 + 1) + " 0 1 rg 0 0 1000 1000 re f 1 0 0 rg " +
+                                std::to_string(400 + 10 * K) + " 300 7 900 re f");
+        return P;
+    };
+    auto Two = Page(Twice);
+    TPDFRenderer& R = Two->Draw();
+    EXPECT_EQ(R.ErrorDesc(), "");
+    ASSERT_EQ(R.FPatterns.size(), 4u);
+    EXPECT_TRUE(R.FPatterns[0]->FTilePixels.empty());
+    EXPECT_EQ(R.FPatternCellRenders, 4);
+    EXPECT_LE(R.FCellParts->KeptPixels(), TCellPartShelf::kPixels);
+    auto One = Page(Once);
+    EXPECT_EQ(One->Draw().ErrorDesc(), "");
+    for (int Y = 0; Y < 100; ++Y)
+        for (int X = 0; X < 100; ++X) ASSERT_EQ(Two->At(X, Y), One->At(X, Y)) << X << "," << Y;
+}
+
 // Cells that land on whole device pixels are copied into place: wider than
 // a second renderer draws a source whole, at one step or at several, opaque
 // or translucent, each page is the one painted by drawing the cell at its
