@@ -170,6 +170,30 @@ void ChooseCollectionText(TPDFFontCollectionData& E, TPDFCMapResources& CMaps) {
     }
 }
 
+// A ToUnicode map as the text reads it: where its entries overlap, the one
+// listed last holds the code, since writers correct a broad range by later
+// entries; and the codes it leaves out go to the UCS2 CMap of an Adobe
+// collection that it uses.
+void ReadToUnicodeMap(TPDFFontCollectionData& E, const std::string& Name, std::string_view Text) {
+    E.ToUnicodeMap = ParseCMapString(Name, Text);
+    E.ToUnicodeMap->SetLaterRangesWin();
+    static constexpr struct {
+        std::string_view Parent;
+        int CodePage;
+    } kParents[] = {{"Adobe-Japan1-UCS2", 932},
+                    {"Adobe-GB1-UCS2", 936},
+                    {"Adobe-Korea1-UCS2", 949},
+                    {"Adobe-CNS1-UCS2", 950}};
+    for (const auto& P : kParents) {
+        if (E.ToUnicodeMap->UseCMapName() != P.Parent) continue;
+        try {
+            E.ToUnicodeParent = GetCIDToUnicodeTable(P.CodePage);
+        } catch (const std::exception&) {
+            E.ToUnicodeParent = nullptr;
+        }
+    }
+}
+
 }  // namespace
 
 TPDFProgramFormat SniffFontProgram(std::string_view Data) {
@@ -1017,7 +1041,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
     if (Composite || A.SymbolicTrueType) {
         if (!TU.empty()) {
             if (ObjAs<TPDFStream>(ToUnicode)) {
-                E->ToUnicodeMap = ParseCMapString(Index, TU);
+                ReadToUnicodeMap(*E, Index, TU);
             } else {
                 E->ToUnicodeMap = std::make_unique<TKorbexPDFLibraryCMap>();
                 E->ToUnicodeMap->SetIdentityMapping();
@@ -1043,7 +1067,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
             }
         }
     } else if (!TU.empty()) {
-        E->ToUnicodeMap = ParseCMapString(Index, TU);
+        ReadToUnicodeMap(*E, Index, TU);
         TPDFCMap Ranges;
         bool Single = false;
         ParseToUnicodeRanges(TU, Ranges, Single);

@@ -41,5 +41,8 @@ std::vector<TUnseenPage> TextOrderPages();
 // Characters named by a font's encoding, and text drawn more than once
 // (UnseenTextNames.cpp).
 std::vector<TUnseenPage> TextNamePages();
+// ToUnicode maps that use an Adobe UCS2 CMap or correct their own ranges
+// (UnseenTextMaps.cpp).
+std::vector<TUnseenPage> TextMapPages();
 
 }  // namespace vpltest::unseen

@@ -59,7 +59,7 @@ TEST(oracle, unseen_fault_classes) {
     std::vector<TUnseenPage> Pages;
     for (auto* Make : {vpltest::unseen::CidProgramPages, vpltest::unseen::FontHeaderPages,
                        vpltest::unseen::RegionAndFieldPages, vpltest::unseen::TextOrderPages,
-                       vpltest::unseen::TextNamePages}) {
+                       vpltest::unseen::TextNamePages, vpltest::unseen::TextMapPages}) {
         auto More = Make();
         for (auto& P : More)
             Pages.push_back(std::move(P));
