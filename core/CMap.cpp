@@ -351,10 +351,21 @@ void TKorbexPDFLibraryCMap::AddCIDRange(std::uint32_t StartCode, std::uint32_t E
     if (r.CodeSize != 0) FSizedCIDRanges = true;
 }
 
-void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size) {
+void TKorbexPDFLibraryCMap::SetLaterRangesWin() {
+    if (FLaterRangesWin) return;
+    FLaterRangesWin = true;
+    FCIDIndex.Valid = false;
+    FBFIndex.Valid = false;
+    for (RangeIndex& index : FCIDSizeIndex) index.Valid = false;
+    for (RangeIndex& index : FBFSizeIndex) index.Valid = false;
+}
+
+void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size,
+                                       bool LaterWins) {
     // Elementary intervals between all range boundaries; each is owned by the
-    // earliest range that covers it. A sweep over the boundaries keeps the
-    // open ranges ordered by their position in the list.
+    // earliest range that covers it (the latest when LaterWins). A sweep over
+    // the boundaries keeps the open ranges ordered by their position in the
+    // list.
     struct Event {
         std::uint64_t At;
         bool Open;
@@ -373,7 +384,12 @@ void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index,
               [](const Event& a, const Event& b) { return a.At < b.At; });
     Index.Starts.clear();
     Index.Owner.clear();
-    std::vector<int> heap;  // min-heap of open range indexes, closed ones removed lazily
+    // A heap of open range indexes whose top is the owner, closed ones
+    // removed lazily. Ranges are heaped by their position, negated when the
+    // earliest wins, so that one max-heap serves both.
+    std::vector<int> heap;
+    auto key = [LaterWins](int Range) { return LaterWins ? Range : -1 - Range; };
+    auto before = [&key](int a, int b) { return key(a) < key(b); };
     std::vector<char> open(Ranges.size(), 0);
     std::size_t e = 0;
     while (e < events.size()) {
@@ -382,11 +398,11 @@ void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index,
             open[events[e].Range] = events[e].Open;
             if (events[e].Open) {
                 heap.push_back(events[e].Range);
-                std::push_heap(heap.begin(), heap.end(), std::greater<int>());
+                std::push_heap(heap.begin(), heap.end(), before);
             }
         }
         while (!heap.empty() && !open[heap.front()]) {
-            std::pop_heap(heap.begin(), heap.end(), std::greater<int>());
+            std::pop_heap(heap.begin(), heap.end(), before);
             heap.pop_back();
         }
         int owner = heap.empty() ? -1 : heap.front();
@@ -399,20 +415,21 @@ void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index,
 }
 
 void TKorbexPDFLibraryCMap::BuildIndexes() const {
-    if (!FCIDIndex.Valid) BuildIndex(FCIDRanges, FCIDIndex);
-    if (!FBFIndex.Valid) BuildIndex(FBFRanges, FBFIndex);
+    if (!FCIDIndex.Valid) BuildIndex(FCIDRanges, FCIDIndex, 0, FLaterRangesWin);
+    if (!FBFIndex.Valid) BuildIndex(FBFRanges, FBFIndex, 0, FLaterRangesWin);
     if (FSizedCIDRanges)
         for (int size = 1; size <= 4; ++size)
             if (!FCIDSizeIndex[size - 1].Valid)
-                BuildIndex(FCIDRanges, FCIDSizeIndex[size - 1], size);
+                BuildIndex(FCIDRanges, FCIDSizeIndex[size - 1], size, FLaterRangesWin);
     if (FSizedBFRanges)
         for (int size = 1; size <= 4; ++size)
-            if (!FBFSizeIndex[size - 1].Valid) BuildIndex(FBFRanges, FBFSizeIndex[size - 1], size);
+            if (!FBFSizeIndex[size - 1].Valid)
+                BuildIndex(FBFRanges, FBFSizeIndex[size - 1], size, FLaterRangesWin);
 }
 
 int TKorbexPDFLibraryCMap::FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code,
-                                     int Size) {
-    if (!Index.Valid) BuildIndex(Ranges, Index, Size);
+                                     int Size) const {
+    if (!Index.Valid) BuildIndex(Ranges, Index, Size, FLaterRangesWin);
     auto it = std::upper_bound(Index.Starts.begin(), Index.Starts.end(), std::uint64_t(Code));
     if (it == Index.Starts.begin()) return -1;
     return Index.Owner[static_cast<std::size_t>(it - Index.Starts.begin()) - 1];

@@ -78,6 +78,10 @@ public:
     std::u16string GetMappingToWideString(std::uint32_t InputSize, std::uint32_t Code) const;
     std::uint16_t GetMappingToWord(std::uint32_t InputSize, std::uint32_t Code) const;
     void SetIdentityMapping() { FIdentityMapping = true; }
+    // From now on a range listed later overrides an earlier one where they
+    // overlap (a ToUnicode map read for text: its writers correct a broad
+    // range by later entries). By default the first range listed wins.
+    void SetLaterRangesWin();
 
     void AddCodespaceRange(std::uint32_t StartCode, std::uint32_t EndCode, int CodeSize);
     // CodeSize: the number of bytes of the range's codes, 0 when not known.
@@ -136,8 +140,9 @@ public:
     int BFCount = 0;
 
 private:
-    // For each code, the first range (in the order added) that holds it:
-    // boundaries of elementary intervals and the range index of each (-1 none).
+    // For each code, the first range (in the order added) that holds it, or
+    // the last one when later ranges win: boundaries of elementary intervals
+    // and the range index of each (-1 none).
     struct RangeIndex {
         bool Valid = false;
         std::vector<std::uint64_t> Starts;
@@ -145,9 +150,8 @@ private:
     };
     // Size 0 indexes every range; 1 to 4 only the ranges of that code size
     // or of none known.
-    static void BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size = 0);
-    static int FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code,
-                         int Size = 0);
+    static void BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size, bool LaterWins);
+    int FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code, int Size = 0) const;
     // The units of a bf range's destination for Code (in the range); -1 when
     // the destination is empty.
     static int BFValue(const TKorbexPDFLibraryCMapRange& Range, std::uint32_t Code,
@@ -166,6 +170,7 @@ private:
     // The same for the bf ranges of a ToUnicode map.
     mutable std::array<RangeIndex, 4> FBFSizeIndex;
     bool FSizedBFRanges = false;
+    bool FLaterRangesWin = false;
 };
 
 class TKorbexPDFLibraryCMapParser {

@@ -3,7 +3,9 @@
 // metrics, Unicode mapping, the CID machinery of composite fonts and the
 // rasterizer that draws it (an embedded program, an installed face standing
 // in for it, or the built-in Dingbats font).
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -63,6 +65,14 @@ TPDFEncodingVector EncodingByName(std::string_view Name) {
     return peStandard;
 }
 
+// A name "U+" and four hexadecimal digits, as the Symbol font's own
+// encoding names its glyphs: Value is those digits' value.
+bool UnicodeValueName(std::string_view Name, uint32_t& Value) {
+    if (Name.size() != 6 || Name[0] != 'U' || Name[1] != '+') return false;
+    const auto R = std::from_chars(Name.data() + 2, Name.data() + 6, Value, 16);
+    return R.ec == std::errc() && R.ptr == Name.data() + 6;
+}
+
 // Symbol's built-in encoding names its glyphs by Unicode value ("U+03B1"),
 // which the metrics by glyph name do not know: such codes take the width of
 // the Symbol glyph of that value.
@@ -73,13 +83,57 @@ void SymbolWidthsByUnicodeName(const TPDFCharsetNames& Names, std::array<double,
         return M;
     }();
     for (size_t I = 0; I < Names.size(); ++I) {
-        const std::string& N = Names[I];
-        if (N.size() != 6 || N[0] != 'U' || N[1] != '+') continue;
-        uint16_t U = 0;
-        const auto R = std::from_chars(N.data() + 2, N.data() + 6, U, 16);
-        if (R.ec != std::errc() || R.ptr != N.data() + 6) continue;
-        if (const auto It = ByUnicode->find(U); It != ByUnicode->end()) Widths[I] = It->second;
+        uint32_t U = 0;
+        if (!UnicodeValueName(Names[I], U)) continue;
+        if (const auto It = ByUnicode->find(uint16_t(U)); It != ByUnicode->end())
+            Widths[I] = It->second;
     }
+}
+
+// A name "C" and one or two hexadecimal digits, as fonts name their codes:
+// Value is the digits read in hexadecimal, Letter whether one is A to F.
+bool HexCodeName(std::string_view Name, uint32_t& Value, bool& Letter) {
+    if (Name.size() < 2 || Name.size() > 3 || Name[0] != 'C') return false;
+    Value = 0;
+    Letter = false;
+    for (const char C : Name.substr(1)) {
+        const char L = char(C | 0x20);
+        if (C >= '0' && C <= '9') {
+            Value = Value << 4 | uint32_t(C - '0');
+        } else if (L >= 'a' && L <= 'f') {
+            Value = Value << 4 | uint32_t(L - 'a' + 10);
+            Letter = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of each code by its glyph name. The Symbol font's own names
+// ("U+03B1") give their value. A name "C" and digits is a code written in
+// decimal ("C65" the letter A), unless a name of that form in the same
+// font holds a letter A to F ("C6F"): the font writes its codes in
+// hexadecimal, and "C50" is then the letter P, not the digit 2.
+std::array<std::u16string, 256> CodeTexts(const TPDFCharsetNames& Names) {
+    std::array<std::u16string, 256> Texts = GlyphNamesToUnicode(Names);
+    bool Hex = false;
+    for (const std::string& N : Names) {
+        uint32_t V;
+        bool Letter;
+        if (HexCodeName(N, V, Letter) && Letter) {
+            Hex = true;
+            break;
+        }
+    }
+    for (size_t I = 0; I < Names.size(); ++I) {
+        uint32_t V = 0;
+        bool Letter;
+        if ((UnicodeValueName(Names[I], V) || (Hex && HexCodeName(Names[I], V, Letter))) &&
+            V != 0)
+            Texts[I] = std::u16string(1, char16_t(V));
+    }
+    return Texts;
 }
 
 // What a composite font's codes stand for where its ToUnicode map says
@@ -113,6 +167,30 @@ void ChooseCollectionText(TPDFFontCollectionData& E, TPDFCMapResources& CMaps) {
             E.CIDToUnicode = SelectCIDToUnicodeTable(CMaps, Enc, E.CIDSystemInfo).Table;
     } catch (const std::exception&) {
         E.CIDToUnicode = nullptr;
+    }
+}
+
+// A ToUnicode map as the text reads it: where its entries overlap, the one
+// listed last holds the code, since writers correct a broad range by later
+// entries; and the codes it leaves out go to the UCS2 CMap of an Adobe
+// collection that it uses.
+void ReadToUnicodeMap(TPDFFontCollectionData& E, const std::string& Name, std::string_view Text) {
+    E.ToUnicodeMap = ParseCMapString(Name, Text);
+    E.ToUnicodeMap->SetLaterRangesWin();
+    static constexpr struct {
+        std::string_view Parent;
+        int CodePage;
+    } kParents[] = {{"Adobe-Japan1-UCS2", 932},
+                    {"Adobe-GB1-UCS2", 936},
+                    {"Adobe-Korea1-UCS2", 949},
+                    {"Adobe-CNS1-UCS2", 950}};
+    for (const auto& P : kParents) {
+        if (E.ToUnicodeMap->UseCMapName() != P.Parent) continue;
+        try {
+            E.ToUnicodeParent = GetCIDToUnicodeTable(P.CodePage);
+        } catch (const std::exception&) {
+            E.ToUnicodeParent = nullptr;
+        }
     }
 }
 
@@ -794,14 +872,14 @@ void TPDFFontCollection::AnalyseFont(TPDFObject* RefOrDict, TPDFDictionary* Pare
                 E->Rasterizer.reset();
             }
         }
-        E->DisplayCSW = GlyphNamesToUnicode(E->Encoding);
+        E->DisplayCSW = CodeTexts(E->Encoding);
         AddFontData(std::move(E));
     }
     if (FFontData.size() == Before) {
         auto E = std::make_unique<TPDFFontCollectionData>();
         E->ObjNum = ObjNum;
         E->FontName = "Arial";
-        E->DisplayCSW = GlyphNamesToUnicode(E->Encoding);
+        E->DisplayCSW = CodeTexts(E->Encoding);
         AddFontData(std::move(E));
     }
 }
@@ -967,7 +1045,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
     if (Composite || A.SymbolicTrueType) {
         if (!TU.empty()) {
             if (ObjAs<TPDFStream>(ToUnicode)) {
-                E->ToUnicodeMap = ParseCMapString(Index, TU);
+                ReadToUnicodeMap(*E, Index, TU);
             } else {
                 E->ToUnicodeMap = std::make_unique<TKorbexPDFLibraryCMap>();
                 E->ToUnicodeMap->SetIdentityMapping();
@@ -977,7 +1055,7 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
             ParseToUnicodeRanges(TU, Ranges, Single);
             E->DisplayCS2.Assign(std::move(Ranges));
             if (!E->SingleByteCMap) E->SingleByteCMap = Single;
-            E->DisplayCSW = GlyphNamesToUnicode(E->Encoding);
+            E->DisplayCSW = CodeTexts(E->Encoding);
             ApplyDisplayTable(E->DisplayCSW, E->DisplayCS2.Ranges());
         } else {
             if (A.SymbolicDifferences) {
@@ -987,22 +1065,22 @@ void TPDFFontCollection::AnalyseFontEntry(TPDFObject* RefOrDict, TPDFDictionary*
                 TPDFCharsetNames Names;
                 GetEncodingGlyphNames(A.BaseEncoding, Names);
                 ApplyDifferences(Names, A.SymbolicDifferences);
-                E->DisplayCSW = GlyphNamesToUnicode(Names);
+                E->DisplayCSW = CodeTexts(Names);
             } else {
-                E->DisplayCSW = GlyphNamesToUnicode(E->Encoding);
+                E->DisplayCSW = CodeTexts(E->Encoding);
             }
         }
     } else if (!TU.empty()) {
-        E->ToUnicodeMap = ParseCMapString(Index, TU);
+        ReadToUnicodeMap(*E, Index, TU);
         TPDFCMap Ranges;
         bool Single = false;
         ParseToUnicodeRanges(TU, Ranges, Single);
         E->DisplayCS2.Assign(std::move(Ranges));
         E->SingleByteCMap = Single;
-        E->DisplayCSW = GlyphNamesToUnicode(E->Encoding);
+        E->DisplayCSW = CodeTexts(E->Encoding);
         ApplyDisplayTable(E->DisplayCSW, E->DisplayCS2.Ranges());
     } else {
-        E->DisplayCSW = GlyphNamesToUnicode(E->Encoding);
+        E->DisplayCSW = CodeTexts(E->Encoding);
     }
 }
 

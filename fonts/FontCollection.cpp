@@ -186,6 +186,16 @@ std::uint32_t WideCIDValue(const TVPLWordPairList* Table, std::uint16_t CID) {
     return 0;
 }
 
+// The character a CID-to-Unicode table gives CID (one beyond 16 bits read
+// from the table's wide values); empty for none and for U+FFFD.
+std::u16string CIDText(const TVPLWordPairList* Table, std::uint16_t CID) {
+    std::u16string T;
+    std::uint16_t U = 0;
+    if (CID > 0 && Table->Lookup(CID, U) && U != 0xFFFD && !AppendCodePoint(T, U) && U == 0)
+        AppendCodePoint(T, WideCIDValue(Table, CID));
+    return T;
+}
+
 // The text a ToUnicode map gives a code of Size bytes (an identity map
 // gives the code as one unit): an entry written with codes of that length
 // first, so that a map that mixes one-byte and two-byte codes keeps <20>
@@ -330,6 +340,10 @@ std::u16string TPDFFontCollection::PageText(std::uint32_t Code, int CodeSize) co
     std::u16string T;
     if (font->ToUnicodeMap)
         T = ListedToUnicodeText(*font->ToUnicodeMap, Code, font->IsComposite ? CodeSize : 1);
+    // What the ToUnicode map leaves out (in either reading of it), the
+    // collection's UCS2 CMap that it uses gives.
+    if (T.empty() && font->ToUnicodeParent && Code <= 0xFFFF && !font->DisplayCS2.Find(Code))
+        T = CIDText(font->ToUnicodeParent, std::uint16_t(Code));
     if (font->IsComposite) {
         if (T.empty() && Code <= 0xFFFF)
             if (const TPDFCMapEntry* range = font->DisplayCS2.Find(Code))
@@ -341,10 +355,7 @@ std::u16string TPDFFontCollection::PageText(std::uint32_t Code, int CodeSize) co
             const int CID = font->GIDToCIDMap != -1
                                 ? FCMaps.ResourceCMapGetValue(font->GIDToCIDMap, Code, CodeSize)
                                 : static_cast<int>(Code);
-            std::uint16_t U = 0;
-            if (CID > 0 && CID <= 0xFFFF && font->CIDToUnicode->Lookup(std::uint16_t(CID), U) &&
-                U != 0xFFFD && !AppendCodePoint(T, U) && U == 0)
-                AppendCodePoint(T, WideCIDValue(font->CIDToUnicode, std::uint16_t(CID)));
+            if (CID > 0 && CID <= 0xFFFF) T = CIDText(font->CIDToUnicode, std::uint16_t(CID));
         }
         if (T.empty() && font->UnicodeCodes != TPDFFontCollectionData::ucNone)
             T = UnicodeCodeText(Code, CodeSize, font->UnicodeCodes);

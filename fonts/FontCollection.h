@@ -214,6 +214,11 @@ public:
     // CMap id of a composite font's encoding CMap; -1 when none.
     std::int32_t GIDToCIDMap = -1;
     std::unique_ptr<TKorbexPDFLibraryCMap> ToUnicodeMap;
+    // The CID-to-Unicode table of the Adobe collection whose UCS2 CMap the
+    // ToUnicode map uses (/Adobe-Korea1-UCS2 usecmap): it answers for the
+    // codes the map leaves out, each read as a CID. Shared, never owned;
+    // nil when the map uses none.
+    const TVPLWordPairList* ToUnicodeParent = nullptr;
     bool SingleByteCMap = false;
     // What a composite font's codes stand for where its ToUnicode map says
     // nothing: the CID-to-Unicode table of its character collection

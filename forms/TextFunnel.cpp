@@ -58,21 +58,25 @@ double Distance(const TPDFDoublePoint& A, const TPDFDoublePoint& B) {
 bool Finite(const TPDFDoublePoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
 // Whether the run starting at S starts inside the block's baseline span on
-// exactly its line. In plain text only a start over the block's last
-// character counts (an accent set back over its letter, a kerning step
-// back): a run that starts further back lies over words already read, like
-// the operators of a formula drawn after all its letters, and appended it
-// would glue itself to the block's last word.
-bool InsideSpan(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S, bool Plain) {
-    if (!(K.P1.X < S.X && S.X < K.P2.X && S.Y == K.P2.Y)) return false;
-    return !Plain || K.DXoffsets.empty() || S.X >= K.DXoffsets.back();
+// exactly its line: an accent set back over its letter, a kerning step
+// back, a word drawn again a hair to the right for a shadow or for bold.
+bool InsideSpan(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S) {
+    return K.P1.X < S.X && S.X < K.P2.X && S.Y == K.P2.Y;
 }
 
 // The adjacency distance: 0 when the run starts inside the block's span,
 // else the distance from the block's end.
-double AdjacentDistance(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S, bool Plain) {
-    if (InsideSpan(K, S, Plain)) return 0;
+double AdjacentDistance(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S) {
+    if (InsideSpan(K, S)) return 0;
     return Distance(K.P2, S);
+}
+
+// Whether a run inside the block's span starts back before the block's last
+// character, over text already read: a copy of the text drawn again (a
+// shadow, bold made by drawing twice) or text set into a gap left for it
+// (the operators of a formula drawn after its letters).
+bool BackOverText(const TPDFTextFunnelBlock& K, const TPDFDoublePoint& S) {
+    return InsideSpan(K, S) && !K.DXoffsets.empty() && S.X < K.DXoffsets.back();
 }
 
 // Whether a run's matrix turns its line a quarter clockwise, so that it
@@ -282,12 +286,22 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
     };
 
     // Adjacent: the run starts within a tenth of its size of a block's end
-    // (or, down a column, that near below or above it).
+    // (or, down a column, that near below or above it), or inside a block's
+    // span. In plain text a run that starts back over a block's text joins
+    // it only when no block ends where the run starts, and after a blank:
+    // the copy of a word drawn again stays a word of its own, and what
+    // follows the copy still finds the block that ends where it goes on.
     const double Near = FontSize / 10;
     if (Near > 0 && std::isfinite(Near)) {
         const bool Plain = PlainText();
+        int64_t Back = -1;
+        auto Behind = [&](uint32_t B, const TPDFTextFunnelBlock& K) {
+            return Plain && BackOverText(K, S) && !(Distance(K.P2, S) < Near) &&
+                   !(Along(K) < Near) && (Back < 0 || static_cast<int64_t>(B) < Back);
+        };
         auto Adjacent = [&](const TPDFTextFunnelBlock& K) {
-            return AdjacentDistance(K, S, Plain) < Near || Along(K) < Near;
+            if (Plain && BackOverText(K, S)) return Distance(K.P2, S) < Near || Along(K) < Near;
+            return AdjacentDistance(K, S) < Near || Along(K) < Near;
         };
         if (Across(Near, [&](double X0, double X1) {
                 return VisitEnds(X0, X1, S.Y - Near, S.Y + Near, [&](const TPDFTextFunnelBlock& K) {
@@ -297,7 +311,10 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
             auto Span = [&](const std::vector<uint32_t>& L) {
                 for (uint32_t B : L) {
                     const TPDFTextFunnelBlock& K = FTextBlocks[B];
-                    if (Better(B) && InsideSpan(K, S, Plain)) Best = B;
+                    if (Behind(B, K))
+                        Back = B;
+                    else if (Better(B) && InsideSpan(K, S) && !(Plain && BackOverText(K, S)))
+                        Best = B;
                 }
             };
             const uint64_t YB = YBits(S.Y);
@@ -305,11 +322,22 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
                 Span(It->second);
             if (auto It = Idx.WideSpans.find(YB); It != Idx.WideSpans.end()) Span(It->second);
         } else {
-            WalkAll(Adjacent);
+            for (uint32_t B : Idx.All) {
+                const TPDFTextFunnelBlock& K = FTextBlocks[B];
+                if (Adjacent(K)) {
+                    Best = B;
+                    break;
+                }
+                if (Behind(B, K)) Back = B;
+            }
         }
         if (Best >= 0) {
             Kind = 1;
             return Best;
+        }
+        if (Back >= 0) {
+            Kind = 2;
+            return Back;
         }
     }
 
@@ -469,7 +497,12 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
             if (SameStyle) {
                 const double Limit = FontSize * FWordGap / 0.7;
                 const double Along = ColumnGap(K);
-                if (AdjacentDistance(K, S, PlainText()) < FontSize / 10 || Along < FontSize / 10) {
+                const bool Behind = PlainText() && BackOverText(K, S) &&
+                                    !(Distance(K.P2, S) < FontSize / 10) &&
+                                    !(Along < FontSize / 10);
+                if (Behind) {
+                    Kind = 2;
+                } else if (AdjacentDistance(K, S) < FontSize / 10 || Along < FontSize / 10) {
                     Kind = 1;
                 } else if (Column && K.Down) {
                     if (Along < Limit) Kind = Along < Limit * 0.15 ? 3 : 2;

@@ -57,5 +57,11 @@ std::string ObjectsInAStreamOfAnotherTypePdf(const std::string& HolderKeys);
 std::string AttachmentsAloneEncryptedPdf();
 // Files whose update lost its table, deep page trees (UnseenCutFiles.cpp).
 std::vector<TUnseenPage> CutFilePages();
+// Characters named by a font's encoding, and text drawn more than once
+// (UnseenTextNames.cpp).
+std::vector<TUnseenPage> TextNamePages();
+// ToUnicode maps that use an Adobe UCS2 CMap or correct their own ranges
+// (UnseenTextMaps.cpp).
+std::vector<TUnseenPage> TextMapPages();
 
 }  // namespace vpltest::unseen

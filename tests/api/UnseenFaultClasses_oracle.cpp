@@ -79,7 +79,8 @@ TEST(oracle, unseen_fault_classes) {
     std::vector<TUnseenPage> Pages;
     for (auto* Make : {vpltest::unseen::CidProgramPages, vpltest::unseen::FontHeaderPages,
                        vpltest::unseen::RegionAndFieldPages, vpltest::unseen::InlineImagePages,
-                       vpltest::unseen::TextOrderPages, vpltest::unseen::SaveAndFieldPages,
+                       vpltest::unseen::TextOrderPages, vpltest::unseen::TextNamePages,
+                       vpltest::unseen::TextMapPages, vpltest::unseen::SaveAndFieldPages,
                        vpltest::unseen::CutFilePages}) {
         auto More = Make();
         for (auto& P : More)

@@ -193,6 +193,44 @@ TEST(CMapRanges, FirstRangeAddedWins) {
     EXPECT_EQ(r[2].StartCode, 9u);
 }
 
+// A ToUnicode map read for text: a range listed later overrides an earlier
+// one where they overlap, for codes of a known length too; asked after the
+// first look-up, the index is rebuilt.
+TEST(CMapRanges, LaterRangesWinWhenAsked) {
+    auto m = Parse(
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "2 beginbfrange <0010> <0077> <0E01> <0003> <0003> <0020> endbfrange\n"
+        "2 beginbfrange <0049> <0065> <0E3F> <0066> <0067> [<0E10> <0E4C>] endbfrange\n"
+        "1 beginbfchar <0012> <0041> endbfchar");
+    ASSERT_TRUE(m);
+    Units u;
+    ASSERT_EQ(m->GetValue(0x4A, u), 1);
+    EXPECT_EQ(u[0], 0x0E3B);  // the first range, until asked otherwise
+    m->SetLaterRangesWin();
+    const struct {
+        std::uint32_t Code;
+        int Size;
+        int Unit;
+    } Cases[] = {
+        {0x10, 2, 0x0E01}, {0x11, 2, 0x0E02}, {0x12, 2, 0x41},  // the bfchar listed last
+        {0x13, 0, 0x0E04}, {0x48, 2, 0x0E39}, {0x49, 2, 0x0E3F}, {0x4A, 2, 0x0E40},
+        {0x4A, 0, 0x0E40}, {0x65, 2, 0x0E5B}, {0x67, 2, 0x0E4C}, {0x68, 2, 0x0E59},
+        {0x03, 2, 0x20},   {0x78, 2, -1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::to_string(C.Code) + "/" + std::to_string(C.Size));
+        const int n = m->GetValue(C.Code, u, C.Size);
+        EXPECT_EQ(n >= 1 ? int(u[0]) : -1, C.Unit);
+    }
+    // The same CMap without the flag keeps the first range listed.
+    auto first = Parse(
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <0010> <0077> <0E01> endbfrange 1 beginbfchar <0012> <0041> endbfchar");
+    first->BuildIndexes();
+    ASSERT_EQ(first->GetValue(0x12, u, 2), 1);
+    EXPECT_EQ(u[0], 0x0E03);
+}
+
 // In a code space of mixed lengths the one-byte <20> and the two-byte <0020>
 // are different codes, whichever range was listed first.
 TEST(CMapRanges, CodesOfAKnownLengthFindRangesOfThatLength) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/CMap.h"
 #include "core/Structure.h"
@@ -274,6 +276,66 @@ TEST(FontAnalysis, CompositeCodesReadThroughTheirCharacterCollection) {
     F.Analyse(1);
     EXPECT_EQ(F.Col.PageText(0x0CD4, 2), u"X");
     EXPECT_EQ(F.Col.PageText(0x0022, 2), u"A");
+}
+
+// A ToUnicode map as the page text reads it, in a composite and a simple
+// font alike: an entry listed later corrects an earlier range; the codes
+// it leaves out come from the Adobe collection whose UCS2 CMap it uses
+// (read as CIDs), never from a used CMap of another name.
+TEST(FontAnalysis, ToUnicodeMapsReadLaterEntriesAndTheirUsedCollection) {
+    const std::string Own =
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "2 beginbfrange <0010> <0077> <0E01> <0CE0> <0CE0> <0058> endbfrange\n"
+        "1 beginbfrange <004A> <0066> <0E3F> endbfrange\n";
+    const struct {
+        const char* Uses;  // the usecmap name, none when null
+        std::uint32_t Code;
+        std::u16string Text;
+    } Cases[] = {
+        {nullptr, 0x0010, u"\u0E01"},
+        {nullptr, 0x004B, u"\u0E40"},
+        {nullptr, 0x0CE0, u"X"},
+        {nullptr, 0x04B4, u""},
+        {"Adobe-Korea1-UCS2", 0x004B, u"\u0E40"},  // its own entries first
+        {"Adobe-Korea1-UCS2", 0x0CE0, u"X"},
+        {"Adobe-Korea1-UCS2", 0x04B4, u"\uAD6D"},  // CID 1204
+        {"Adobe-Japan1-UCS2", 0x0CD4, u"\u65E5"},
+        {"Adobe-GB1-UCS2", 0x11CF, u"\u4E2D"},
+        {"Adobe-Korea1-2", 0x04B4, u""},
+        {"UniKS-UCS2-H", 0x04B4, u""},
+    };
+    int32_t Num = 1;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(std::string(C.Uses ? C.Uses : "-") + " " + std::to_string(C.Code));
+        TFonts F;
+        F.Add(Num, "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [" +
+                       std::to_string(Num + 1) + " 0 R] /ToUnicode " + std::to_string(Num + 3) +
+                       " 0 R >>");
+        F.Add(Num + 1,
+              "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Unidocs) "
+              "/Ordering (UCS) /Supplement 0 >> /FontDescriptor " +
+                  std::to_string(Num + 2) + " 0 R >>");
+        F.Add(Num + 2, "<< /Type /FontDescriptor /FontName /UDGothic /Flags 4 >>");
+        F.AddStream(Num + 3, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap " +
+                                 (C.Uses ? "/" + std::string(C.Uses) + " usecmap " : "") +
+                                 "/CMapType 2 def\n" + Own + "endcmap end end\n");
+        F.Analyse(Num);
+        EXPECT_EQ(F.Col.PageText(C.Code, 2), C.Text);
+        Num += 4;
+    }
+
+    // A simple font's one-byte codes, through the map and through the
+    // display table alike.
+    TFonts F;
+    F.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 2 0 R >>");
+    F.AddStream(2,
+                "begincmap 1 begincodespacerange <00> <FF> endcodespacerange\n"
+                "1 beginbfrange <20> <7F> <0E01> endbfrange\n"
+                "1 beginbfchar <5A> <0E3F> endbfchar endcmap\n");
+    F.Analyse(1);
+    EXPECT_EQ(F.Col.PageText(0x5A, 1), u"\u0E3F");
+    EXPECT_EQ(F.Col.PageText(0x59, 1), u"\u0E3A");
+    EXPECT_EQ(F.Col.GetWideMap(0x5A), u"\u0E3F");
 }
 
 TEST(FontAnalysis, EmbeddedEncodingCMapIsShared) {
@@ -592,6 +654,57 @@ TEST(FontAnalysis, Type3AndDirectDictionaries) {
     EXPECT_TRUE(T->HasGlyph("a"));
     EXPECT_EQ(E.Encoding['A'], "a");
     EXPECT_EQ(E.Widths['A'], 1000);
+}
+
+// The text of a code by the name its font gives it: the Symbol font's own
+// names are Unicode values, differences on top of them still count; names
+// "C" and digits are decimal codes unless one of the font's names of that
+// form holds a letter A to F, and a ToUnicode map still wins over them.
+TEST(FontAnalysis, CodeTextsByTheFontsNamingHabits) {
+    const char* const kProcs = "/CharProcs << >> /FontMatrix [0.001 0 0 0.001 0 0]";
+    const struct {
+        const char* Name;
+        std::string Font;
+        std::vector<std::pair<uint32_t, std::u16string>> Texts;
+    } Cases[] = {
+        {"Symbol by its own encoding",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+         {{0xB7, u"\u2022"}, {'a', u"\u03B1"}, {'"', u"\u2200"}, {'A', u"\u0391"}}},
+        {"Symbol with differences",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [97 /beta] "
+         ">> >>",
+         {{'a', u"\u03B2"}, {'b', u"\u03B2"}, {0xB7, u"\u2022"}}},
+        {"decimal code names",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [65 /C65 66 /C66 80 /C80] >> >>",
+         {{'A', u"A"}, {'B', u"B"}, {'P', u"P"}}},
+        {"hexadecimal code names",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [80 /C50 111 /C6F 112 /C70 49 /C31] >> >>",
+         {{'P', u"P"}, {'o', u"o"}, {'p', u"p"}, {'1', u"1"}}},
+        {"hexadecimal code names in small letters",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [80 /C50 111 /C6f] >> >>",
+         {{'P', u"P"}, {'o', u"o"}}},
+        {"hexadecimal code names under a ToUnicode map",
+         std::string("<< /Type /Font /Subtype /Type3 ") + kProcs +
+             " /Encoding << /Differences [80 /C50 111 /C6F] >> /ToUnicode 2 0 R >>",
+         {{'P', u"Z"}, {'o', u"o"}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TFonts F;
+        F.Add(1, C.Font);
+        F.AddStream(2,
+                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                    "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                    "1 beginbfchar <50> <005A> endbfchar\nendcmap end end");
+        F.Analyse(1);
+        for (const auto& [Code, Text] : C.Texts) {
+            SCOPED_TRACE(Code);
+            EXPECT_EQ(F.Col.PageText(Code, 1), Text);
+        }
+    }
 }
 
 // Embedded Type 1 and CFF programs draw with their own glyphs through the

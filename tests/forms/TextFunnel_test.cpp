@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <random>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/RenderServices.h"
@@ -198,9 +200,11 @@ TEST(TextFunnel, PlainTextExponentsAndIndexesJoinTheirWord) {
     }
 }
 
-TEST(TextFunnel, PlainTextRunsOverWordsAlreadyReadStartBlocksOfTheirOwn) {
+TEST(TextFunnel, RunsBackOverWordsAlreadyReadJoinTheBlockInPlainTextAfterABlank) {
     // "ab cd" at x 100 (characters 6 wide, the blank at 112) ends at 130;
     // then a run on exactly its baseline starting at X, inside that span.
+    // Styled blocks append it as it comes; plain text keeps a run that
+    // starts back before the last character a word of its own.
     struct TBack {
         const char* Name;
         double X;
@@ -213,8 +217,8 @@ TEST(TextFunnel, PlainTextRunsOverWordsAlreadyReadStartBlocksOfTheirOwn) {
         {"at the last character's start", 124, {u"ab cd^"}, {u"ab cd^"}},
         // Back over the words: an operator drawn after the letters of a
         // formula, in the gap between them.
-        {"in the gap between the words", 112.5, {u"ab cd^"}, {u"ab cd", u"^"}},
-        {"over the first word", 101, {u"ab cd^"}, {u"ab cd", u"^"}},
+        {"in the gap between the words", 112.5, {u"ab cd^"}, {u"ab cd ^"}},
+        {"over the first word", 101, {u"ab cd^"}, {u"ab cd ^"}},
     };
     for (const TBack& C : Cases) {
         for (const int Mode : {0, 1, 2}) {
@@ -226,6 +230,48 @@ TEST(TextFunnel, PlainTextRunsOverWordsAlreadyReadStartBlocksOfTheirOwn) {
             Add(F, {u"cd", 118, 700});
             Add(F, {u"^", C.X, 700});
             EXPECT_EQ(Texts(F), Mode == 0 ? C.Record : C.Plain);
+        }
+    }
+}
+
+TEST(TextFunnel, PlainTextKeepsEveryCopyOfAWordDrawnAgainWhole) {
+    // A word drawn twice or four times a hair apart (a shadow, bold made by
+    // drawing again), each copy shown as "gues" and a "t" set 0.3 back by a
+    // kerning step: no copy loses a letter to another, whichever is first.
+    struct TCopies {
+        const char* Name;
+        std::vector<TRun> Runs;
+        Strings Plain;
+    };
+    auto Copy = [](const char16_t* Head, const char16_t* Tail, double X, double Y) {
+        const double Width = kCharWidth * std::u16string_view(Head).size();
+        return std::vector<TRun>{{Head, X, Y}, {Tail, X + Width - 0.3, Y}};
+    };
+    auto Join = [](std::initializer_list<std::vector<TRun>> Parts) {
+        std::vector<TRun> All;
+        for (const auto& P : Parts) All.insert(All.end(), P.begin(), P.end());
+        return All;
+    };
+    const TCopies Cases[] = {
+        {"the copy after, to the right",
+         Join({Copy(u"gues", u"t", 100, 700), Copy(u"gues", u"t", 100.5, 700)}),
+         {u"guest guest"}},
+        {"the copy first, to the right",
+         Join({Copy(u"gues", u"t", 100.5, 700), Copy(u"gues", u"t", 100, 700)}),
+         {u"guest", u"guest"}},
+        {"four copies, two baselines",
+         Join({Copy(u"tes", u"t", 100, 700), Copy(u"tes", u"t", 100.3, 700),
+               Copy(u"tes", u"t", 100, 700.3), Copy(u"tes", u"t", 100.3, 700.3)}),
+         {u"test test", u"test test"}},
+    };
+    for (const TCopies& C : Cases) {
+        for (const int Mode : {1, 2}) {
+            SCOPED_TRACE(std::string(C.Name) + " mode " + std::to_string(Mode));
+            TPDFTextFunnel F;
+            if (Mode == 1) F.FIgnoreFont = F.FIgnoreColor = F.FIgnoreBlocks = true;
+            if (Mode == 2) F.SetWordsAcrossStyles(true);
+            for (const TRun& R : C.Runs) Add(F, R);
+            EXPECT_EQ(Texts(F), C.Plain);
         }
     }
 }
