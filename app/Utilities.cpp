@@ -17,6 +17,7 @@
 
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "render/ShadingRaster.h"
 
 extern char** environ;
 
@@ -108,7 +109,32 @@ std::u16string AppendExtIfMissing(std::u16string_view FileName, std::u16string_v
     return std::u16string(FileName) + std::u16string(Ext);
 }
 
+void PrepareJobMemory() {
+#if defined(__GLIBC__)
+    // The allocator's own thresholds move with what a program frees: after
+    // a few page images it keeps tens of megabytes free at the end of each
+    // arena, and a drawing thread's arena gives that back only while the
+    // program frees, never on request afterwards. Fixed thresholds keep at
+    // most a megabyte free at an arena's end; blocks up to 32 MB (page
+    // images, decoded pictures) still come from the arenas, as they would
+    // once the thresholds had moved, rather than each from the system.
+    // Small blocks are freed straight into their neighbours, not kept
+    // apart: kept apart, they joined the free end of an arena only when the
+    // final trim gathered them, too late for that end to be given back.
+    static const bool Set = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 20);
+        mallopt(M_MXFAST, 0);
+        return true;
+    }();
+    (void)Set;
+#endif
+}
+
 void ReleaseFreedMemory() {
+    // The job's documents are closed: what was kept for their shadings
+    // would only pin the pages around it.
+    DropShadingTables();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -68,12 +68,16 @@ std::u16string LowerAscii(std::u16string_view S);
 // read, but the freed memory stays with the process, spread over the
 // allocator's arenas (one per drawing thread) among the few small blocks
 // still in use; ReleaseFreedMemory hands the pages of every free block
-// back to the system. TJobMemory does it when a job's handler returns,
-// however it returns.
+// back to the system. A drawing thread's arena gives back the free end of
+// its memory only while the job frees, not on request afterwards, so
+// PrepareJobMemory (run before a job) sets the allocator to give back what
+// lies free at an arena's end past a megabyte as it goes. TJobMemory does
+// both, around a job's handler, however it returns.
+void PrepareJobMemory();
 void ReleaseFreedMemory();
 class TJobMemory {
 public:
-    TJobMemory() = default;
+    TJobMemory() { PrepareJobMemory(); }
     ~TJobMemory() { ReleaseFreedMemory(); }
     TJobMemory(const TJobMemory&) = delete;
     TJobMemory& operator=(const TJobMemory&) = delete;

@@ -124,6 +124,17 @@ public:
         return Table;
     }
 
+    void Clear() {
+        std::list<TEntry> Uses;
+        std::unordered_map<TKey, std::list<TEntry>::iterator, THash> Index;
+        {
+            std::lock_guard<std::mutex> Lock(FMutex);
+            Uses.swap(FUses);
+            Index.swap(FIndex);
+            FBytes = 0;
+        }
+    }
+
 private:
     // The functions and the domain are part of the key too, so that a
     // shading changed in place after drawing is not given a stale table.
@@ -647,6 +658,8 @@ void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDF
 }
 
 }  // namespace
+
+void DropShadingTables() { Tables().Clear(); }
 
 uint64_t TShadingSerial::Next() {
     static std::atomic<uint64_t> Counter{0};

@@ -77,6 +77,14 @@ inline constexpr int32_t kMaxPatchSubdivision = 64;  // cells per patch side
 // shading sample its function once.
 inline constexpr size_t kShadingTableCacheBytes = size_t(16) << 20;
 
+// Empties that store. A table is found again only through the shading it
+// was sampled from, so once the documents of a job are closed their tables
+// are dead weight: thousands of small blocks that, spread over the heap
+// among the job's freed pages, keep those pages resident. A program calls
+// this when it has closed the documents it drew (a later drawing samples
+// its tables anew).
+void DropShadingTables();
+
 // Draws Shading, mapped to the device by ToDevice, into ARGB (W × H pixels,
 // 0xAARRGGBB, not premultiplied, row-major) whose pixel (0, 0) is device
 // pixel (X0, Y0). Pixels the shading does not cover stay transparent.
