@@ -255,12 +255,31 @@ public:
     // (TPDFFontRasterizer::ResolveGlyph), filled by the renderer the first
     // time a code is shown; kUnresolved until then. NotdefCodes: the codes
     // resolved so far whose glyph name is ".notdef". Composite fonts keep
-    // the same per glyph number below 65536 (empty until the first show).
+    // the same per glyph number below 65536, in blocks of 256 numbers made
+    // when a number of the block is first shown: a page shows few of a
+    // font's numbers, and one flat table would cost 256 KB a font.
     // ResolvedFor is the rasterizer the answers came from.
     static constexpr std::int32_t kUnresolved = -3;
     std::array<std::int32_t, 256> ResolvedGlyphs;
     std::bitset<256> NotdefCodes;
-    std::vector<std::int32_t> ResolvedGlyphIds;
+    class TGlyphIdMemo {
+    public:
+        // The answer for Glyph (below 65536), kUnresolved until one is stored.
+        std::int32_t& operator[](std::uint32_t Glyph) {
+            if (FBlocks.empty()) FBlocks.resize(256);
+            std::unique_ptr<std::array<std::int32_t, 256>>& Block = FBlocks[(Glyph >> 8) & 0xFF];
+            if (!Block) {
+                Block = std::make_unique<std::array<std::int32_t, 256>>();
+                Block->fill(kUnresolved);
+            }
+            return (*Block)[Glyph & 0xFF];
+        }
+        void clear() { FBlocks.clear(); }
+
+    private:
+        std::vector<std::unique_ptr<std::array<std::int32_t, 256>>> FBlocks;
+    };
+    TGlyphIdMemo ResolvedGlyphIds;
     const TPDFFontRasterizer* ResolvedFor = nullptr;
     // Forgets the answers when the rasterizer is not the one they came from.
     void CheckResolvedGlyphs() {

@@ -572,8 +572,6 @@ void TPDFRenderer::TTextShow::DrawGlyphId(uint32_t Glyph, double GX, double GY) 
     try {
         int32_t Resolved = TPDFFontRasterizer::kByName;
         if (Glyph <= 0xFFFF) {
-            if (F->ResolvedGlyphIds.empty())
-                F->ResolvedGlyphIds.assign(0x10000, TPDFFontCollectionData::kUnresolved);
             int32_t& Memo = F->ResolvedGlyphIds[Glyph];
             if (Memo == TPDFFontCollectionData::kUnresolved) Memo = Ras->ResolveGlyphId(Glyph);
             Resolved = Memo;

@@ -90,6 +90,24 @@ TEST(FontCollection, NewEntryHoldsTheInitialValues) {
     EXPECT_TRUE(f->DisplayCS2.Empty());
 }
 
+// The answers per glyph number live in blocks of 256 numbers: numbers on
+// both sides of a block edge, and the first and last, each keep their own
+// answer; numbers never stored stay unresolved; a new rasterizer's
+// clearing forgets them all.
+TEST(FontCollection, GlyphNumberAnswersAreKeptPerNumber) {
+    Current c;
+    auto& memo = c.Font->ResolvedGlyphIds;
+    constexpr int32_t kUnresolved = TPDFFontCollectionData::kUnresolved;
+    const uint32_t numbers[] = {0, 1, 255, 256, 257, 0x1234, 0xFF00, 0xFFFF};
+    for (uint32_t n : numbers) EXPECT_EQ(memo[n], kUnresolved) << n;
+    for (uint32_t n : numbers) memo[n] = int32_t(n) + 7;
+    for (uint32_t n : numbers) EXPECT_EQ(memo[n], int32_t(n) + 7) << n;
+    for (uint32_t n : {2u, 254u, 258u, 511u, 0x1235u, 0xFEFFu, 0xFFFEu})
+        EXPECT_EQ(memo[n], kUnresolved) << n;
+    memo.clear();
+    for (uint32_t n : numbers) EXPECT_EQ(memo[n], kUnresolved) << n;
+}
+
 TEST(FontCollection, DirectDictionariesAppendEveryTimeAndJoinTheIndexLater) {
     TPDFStructure s;
     TPDFFontCollection col;
