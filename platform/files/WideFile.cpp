@@ -176,7 +176,11 @@ THandle CreateFileW(const std::u16string& FileName, uint32_t DesiredAccess, uint
             return INVALID_HANDLE_VALUE;
         }
     }
-    if (truncate && ::ftruncate(fd, 0) != 0) {
+    // A file that is already empty (as one just made is) is not cut: the
+    // file system takes a cut to nothing for a file about to be rewritten
+    // and writes the new contents out at once when it is closed, a disk
+    // write per page image for nothing.
+    if (truncate && !(::fstat(fd, &st) == 0 && st.st_size == 0) && ::ftruncate(fd, 0) != 0) {
         int err = errno;
         ::close(fd);
         Fail(err);

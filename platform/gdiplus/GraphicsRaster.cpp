@@ -603,37 +603,60 @@ bool BlendsDirectly(pixman_format_code_t Format) {
     return Format == PIXMAN_r8g8b8 || Format == PIXMAN_x8r8g8b8 || Format == PIXMAN_a8r8g8b8;
 }
 
-// Lays the premultiplied colour Colour through the W x H coverage Mask onto
-// the pixels from (X, Y) of T (a format BlendsDirectly serves), by the
-// arithmetic of pixman's OVER of a solid colour through an a8 mask: the
-// same bytes, without making a pixman image of each glyph's mask, which
-// costs a small glyph more than its blending. pixman holds each byte of
-// the sum at 255; a premultiplied colour never reaches past it (each of
-// its channels is at most its alpha A, the target's share at most
-// 255 - A), so the bytes are added as one number.
-template <bool Packed>
-void BlendSolidRows(uint8_t* Bits, int Stride, uint32_t Colour, const uint8_t* Mask, int MaskStride,
-                    int X, int Y, int W, int H) {
-    constexpr size_t Bpp = Packed ? 3 : 4;
-    auto Blend = [Colour](uint32_t In, uint32_t A) {
-        const uint32_t S = A == 255 ? Colour : ScaleBytes(Colour, A);
+// The blends of one premultiplied colour over the pixels it meets, kept
+// for all the masks of one paint (the glyphs of a show, the bands of a
+// fill): the blends over the first pixel value met (the paper under a line
+// of text) by coverage, and the last one made (a translucent fill over a
+// plain area meets the same coverage on the same pixel all along). A
+// blend depends on the colour, the pixel and the coverage only, so what
+// one mask found serves the next.
+class TSolidBlend {
+public:
+    explicit TSolidBlend(uint32_t Colour) : FColour(Colour) {}
+    uint32_t Colour() const { return FColour; }
+    uint32_t Over(uint32_t In, uint32_t A) {
+        if (!FHaveBase) FBase = In, FHaveBase = true;
+        if (In == FBase) {
+            if (!FKnown[A]) FOverBase[A] = Blend(In, A), FKnown[A] = true;
+            return FOverBase[A];
+        }
+        if (A != FLastA || In != FLastIn) FLastA = A, FLastIn = In, FLastOut = Blend(In, A);
+        return FLastOut;
+    }
+
+private:
+    uint32_t Blend(uint32_t In, uint32_t A) const {
+        const uint32_t S = A == 255 ? FColour : ScaleBytes(FColour, A);
         return ScaleBytes(In, 255 - (S >> 24)) + S;
-    };
-    // Blends met again: those over the first pixel value met (the paper
-    // under a line of text) by coverage, and the last one made (a
-    // translucent fill over a plain area meets the same coverage on the
-    // same pixel all along).
-    bool HaveBase = false;
-    uint32_t Base = 0;
-    bool Known[256] = {};
-    uint32_t OverBase[256];
-    uint32_t LastA = 0, LastIn = 0, LastOut = 0;
+    }
+    uint32_t FColour;
+    bool FHaveBase = false;
+    uint32_t FBase = 0;
+    bool FKnown[256] = {};
+    uint32_t FOverBase[256];
+    uint32_t FLastA = 0, FLastIn = 0, FLastOut = 0;
+};
+
+// Lays the colour of Blend through the W x H coverage Mask onto the pixels
+// from (X, Y) of T (a format BlendsDirectly serves), by the arithmetic of
+// pixman's OVER of a solid colour through an a8 mask: the same bytes,
+// without making a pixman image of each glyph's mask, which costs a small
+// glyph more than its blending. pixman holds each byte of the sum at 255;
+// a premultiplied colour never reaches past it (each of its channels is at
+// most its alpha A, the target's share at most 255 - A), so the bytes are
+// added as one number.
+template <bool Packed>
+void BlendSolidRows(uint8_t* Bits, int Stride, TSolidBlend& Blend, const uint8_t* Mask,
+                    int MaskStride, int X, int Y, int W, int H) {
+    constexpr size_t Bpp = Packed ? 3 : 4;
+    const uint32_t Colour = Blend.Colour();
     // An opaque colour over whole coverage is copied, sixteen pixels a
     // time: the inside of a filled area.
     const bool Opaque = (Colour >> 24) == 255;
     constexpr int RunPixels = 16;
     uint8_t Run[RunPixels * Bpp];
-    for (int K = 0; K < RunPixels; ++K) std::memcpy(Run + size_t(K) * Bpp, &Colour, Bpp);
+    if (Opaque)
+        for (int K = 0; K < RunPixels; ++K) std::memcpy(Run + size_t(K) * Bpp, &Colour, Bpp);
     for (int Row = 0; Row < H; ++Row) {
         const uint8_t* M = Mask + size_t(Row) * size_t(MaskStride);
         uint8_t* D = Bits + size_t(Y + Row) * size_t(Stride) + size_t(X) * Bpp;
@@ -662,15 +685,7 @@ void BlendSolidRows(uint8_t* Bits, int Stride, uint32_t Colour, const uint8_t* M
                 In = uint32_t(D[0]) | uint32_t(D[1]) << 8 | uint32_t(D[2]) << 16;
             else
                 std::memcpy(&In, D, 4);
-            if (!HaveBase) Base = In, HaveBase = true;
-            uint32_t Out;
-            if (In == Base) {
-                if (!Known[A]) OverBase[A] = Blend(In, A), Known[A] = true;
-                Out = OverBase[A];
-            } else {
-                if (A != LastA || In != LastIn) LastA = A, LastIn = In, LastOut = Blend(In, A);
-                Out = LastOut;
-            }
+            const uint32_t Out = Blend.Over(In, A);
             if constexpr (Packed) {
                 D[0] = uint8_t(Out), D[1] = uint8_t(Out >> 8), D[2] = uint8_t(Out >> 16);
             } else {
@@ -680,13 +695,13 @@ void BlendSolidRows(uint8_t* Bits, int Stride, uint32_t Colour, const uint8_t* M
     }
 }
 
-void BlendSolidMask(const TPixels& T, uint32_t Colour, const uint8_t* Mask, int MaskStride, int X,
-                    int Y, int W, int H) {
-    if (Colour == 0) return;
+void BlendSolidMask(const TPixels& T, TSolidBlend& Blend, const uint8_t* Mask, int MaskStride,
+                    int X, int Y, int W, int H) {
+    if (Blend.Colour() == 0) return;
     if (T.Format == PIXMAN_r8g8b8)
-        BlendSolidRows<true>(T.Bits, T.Stride, Colour, Mask, MaskStride, X, Y, W, H);
+        BlendSolidRows<true>(T.Bits, T.Stride, Blend, Mask, MaskStride, X, Y, W, H);
     else
-        BlendSolidRows<false>(T.Bits, T.Stride, Colour, Mask, MaskStride, X, Y, W, H);
+        BlendSolidRows<false>(T.Bits, T.Stride, Blend, Mask, MaskStride, X, Y, W, H);
 }
 
 // The pixels of a target that the coverage of clip item I can reach: its
@@ -942,7 +957,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     // A solid colour laid over 24- or 32-bit pixels is blended here.
     const bool Blend = Direct && !Copy && BlendsDirectly(T.Format) && !S->Image &&
                        (!S->Brush || S->Brush->Kind == TGpBrushKind::Solid);
-    const uint32_t Colour = Premultiplied(S->Brush ? S->Brush->Color : S->Color);
+    TSolidBlend Solid(Premultiplied(S->Brush ? S->Brush->Color : S->Color));
     if (Widen) {
         try {
             // Without Spread the window is the copy's whole width.
@@ -1029,7 +1044,7 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                 }
             }
         } else if (Blend) {
-            BlendSolidMask(T, Colour, MaskBits + size_t(MY) * size_t(MaskStride) + size_t(MX),
+            BlendSolidMask(T, Solid, MaskBits + size_t(MY) * size_t(MaskStride) + size_t(MX),
                            MaskStride, Out.X0 - T.OX, RY0 - T.OY, OW, RH);
         } else if (Direct) {
             Composite(Src.P, Mask, Dst.P, Copy, Out.X0, RY0, Out.X0 - T.OX, RY0 - T.OY, OW, RH, MX,
@@ -1336,7 +1351,7 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
     // A colour laid over 24- or 32-bit pixels is blended here; a copy, or
     // another format, goes through pixman.
     const bool Direct = !State.SourceCopy && BlendsDirectly(T.Format);
-    const uint32_t Colour = Premultiplied(Source.Brush ? Source.Brush->Color : Source.Color);
+    TSolidBlend Solid(Premultiplied(Source.Brush ? Source.Brush->Color : Source.Color));
     TImageRef Src, Dst;
     if (!Direct) {
         Src.P = MakeSource(Source, State, Shift);
@@ -1389,7 +1404,7 @@ TGPStatus CoveragePaint(TPixels& T, const TGpDrawState& State, const TGpPlacedCo
         Out.Intersect(T.Bounds());
         if (Out.Empty()) continue;
         if (Direct) {
-            BlendSolidMask(T, Colour,
+            BlendSolidMask(T, Solid,
                            From + size_t(Out.Y0 - Area.Y0) * size_t(Stride) + size_t(Out.X0 - Area.X0),
                            Stride, Out.X0 - T.OX, Out.Y0 - T.OY, Out.X1 - Out.X0, Out.Y1 - Out.Y0);
             continue;
