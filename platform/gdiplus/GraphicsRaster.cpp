@@ -614,18 +614,25 @@ class TSolidBlend {
 public:
     explicit TSolidBlend(uint32_t Colour) : FColour(Colour) {}
     uint32_t Colour() const { return FColour; }
+    // The pixel In under coverage A (no coverage leaves it as it is).
     uint32_t Over(uint32_t In, uint32_t A) {
-        if (!FHaveBase) FBase = In, FHaveBase = true;
-        if (In == FBase) {
-            if (!FKnown[A]) FOverBase[A] = Blend(In, A), FKnown[A] = true;
-            return FOverBase[A];
-        }
-        if (A != FLastA || In != FLastIn) FLastA = A, FLastIn = In, FLastOut = Blend(In, A);
-        return FLastOut;
+        if (In == FBase && FKnown[A]) return FOverBase[A];
+        return Other(In, A);
     }
 
 private:
+    uint32_t Other(uint32_t In, uint32_t A) {
+        if (!FHaveBase) FBase = In, FHaveBase = true;
+        if (In == FBase) {
+            FOverBase[A] = Blend(In, A), FKnown[A] = true;
+            return FOverBase[A];
+        }
+        if (A == 0) return In;
+        if (A != FLastA || In != FLastIn) FLastA = A, FLastIn = In, FLastOut = Blend(In, A);
+        return FLastOut;
+    }
     uint32_t Blend(uint32_t In, uint32_t A) const {
+        if (A == 0) return In;
         const uint32_t S = A == 255 ? FColour : ScaleBytes(FColour, A);
         return ScaleBytes(In, 255 - (S >> 24)) + S;
     }
@@ -661,20 +668,30 @@ void BlendSolidRows(uint8_t* Bits, int Stride, TSolidBlend& Blend, const uint8_t
         const uint8_t* M = Mask + size_t(Row) * size_t(MaskStride);
         uint8_t* D = Bits + size_t(Y + Row) * size_t(Stride) + size_t(X) * Bpp;
         for (int Col = 0; Col < W; ++Col, D += Bpp) {
-            const uint32_t A = M[Col];
-            if (A == 0) continue;
-            if (A == 255 && Opaque) {
-                int End = Col + 1;
-                for (uint64_t Eight; End + 8 <= W; End += 8) {
+            // Every pixel takes the same steps, whatever its coverage: a
+            // glyph's coverage changes from pixel to pixel, and a branch on
+            // it costs more than the step it saves. Only runs of eight or
+            // more pixels without coverage (skipped) or of whole coverage
+            // of an opaque colour (copied) are taken apart.
+            uint64_t Eight = 1;
+            if (Col + 8 <= W) std::memcpy(&Eight, M + Col, 8);
+            if (Eight == 0 || (Opaque && Eight == ~uint64_t(0))) {
+                const uint64_t Same = Eight;
+                int End = Col + 8;
+                for (; End + 8 <= W; End += 8) {
                     std::memcpy(&Eight, M + End, 8);
-                    if (Eight != ~uint64_t(0)) break;
+                    if (Eight != Same) break;
                 }
-                while (End < W && M[End] == 255) ++End;
+                while (End < W && M[End] == uint8_t(Same)) ++End;
                 int N = End - Col;
-                for (; N >= RunPixels; N -= RunPixels, D += sizeof Run)
-                    std::memcpy(D, Run, sizeof Run);
-                std::memcpy(D, Run, size_t(N) * Bpp);
-                D += size_t(N) * Bpp;
+                if (Same == 0) {
+                    D += size_t(N) * Bpp;
+                } else {
+                    for (; N >= RunPixels; N -= RunPixels, D += sizeof Run)
+                        std::memcpy(D, Run, sizeof Run);
+                    std::memcpy(D, Run, size_t(N) * Bpp);
+                    D += size_t(N) * Bpp;
+                }
                 // The loop steps past the run's last pixel.
                 D -= Bpp;
                 Col = End - 1;
@@ -685,7 +702,7 @@ void BlendSolidRows(uint8_t* Bits, int Stride, TSolidBlend& Blend, const uint8_t
                 In = uint32_t(D[0]) | uint32_t(D[1]) << 8 | uint32_t(D[2]) << 16;
             else
                 std::memcpy(&In, D, 4);
-            const uint32_t Out = Blend.Over(In, A);
+            const uint32_t Out = Blend.Over(In, M[Col]);
             if constexpr (Packed) {
                 D[0] = uint8_t(Out), D[1] = uint8_t(Out >> 8), D[2] = uint8_t(Out >> 16);
             } else {
