@@ -657,58 +657,44 @@ void BlendSolidRows(uint8_t* Bits, int Stride, TSolidBlend& Blend, const uint8_t
                     int MaskStride, int X, int Y, int W, int H) {
     constexpr size_t Bpp = Packed ? 3 : 4;
     const uint32_t Colour = Blend.Colour();
-    // An opaque colour over whole coverage is copied, sixteen pixels a
-    // time: the inside of a filled area.
+    auto Lay = [&Blend](uint8_t* D, uint32_t A) {
+        uint32_t In;
+        if constexpr (Packed)
+            In = uint32_t(D[0]) | uint32_t(D[1]) << 8 | uint32_t(D[2]) << 16;
+        else
+            std::memcpy(&In, D, 4);
+        const uint32_t Out = Blend.Over(In, A);
+        if constexpr (Packed) {
+            D[0] = uint8_t(Out), D[1] = uint8_t(Out >> 8), D[2] = uint8_t(Out >> 16);
+        } else {
+            std::memcpy(D, &Out, 4);
+        }
+    };
+    // Eight pixels at a time: eight without coverage are skipped, eight of
+    // whole coverage under an opaque colour (the inside of a filled area)
+    // are copied, any others blended one by one, each pixel the same steps
+    // whatever its coverage: a glyph's coverage changes from pixel to
+    // pixel, and a branch on it costs more than the step it saves.
     const bool Opaque = (Colour >> 24) == 255;
-    constexpr int RunPixels = 16;
-    uint8_t Run[RunPixels * Bpp];
+    constexpr int Group = 8;
+    uint8_t Run[Group * Bpp];
     if (Opaque)
-        for (int K = 0; K < RunPixels; ++K) std::memcpy(Run + size_t(K) * Bpp, &Colour, Bpp);
+        for (int K = 0; K < Group; ++K) std::memcpy(Run + size_t(K) * Bpp, &Colour, Bpp);
     for (int Row = 0; Row < H; ++Row) {
         const uint8_t* M = Mask + size_t(Row) * size_t(MaskStride);
         uint8_t* D = Bits + size_t(Y + Row) * size_t(Stride) + size_t(X) * Bpp;
-        for (int Col = 0; Col < W; ++Col, D += Bpp) {
-            // Every pixel takes the same steps, whatever its coverage: a
-            // glyph's coverage changes from pixel to pixel, and a branch on
-            // it costs more than the step it saves. Only runs of eight or
-            // more pixels without coverage (skipped) or of whole coverage
-            // of an opaque colour (copied) are taken apart.
-            uint64_t Eight = 1;
-            if (Col + 8 <= W) std::memcpy(&Eight, M + Col, 8);
-            if (Eight == 0 || (Opaque && Eight == ~uint64_t(0))) {
-                const uint64_t Same = Eight;
-                int End = Col + 8;
-                for (; End + 8 <= W; End += 8) {
-                    std::memcpy(&Eight, M + End, 8);
-                    if (Eight != Same) break;
-                }
-                while (End < W && M[End] == uint8_t(Same)) ++End;
-                int N = End - Col;
-                if (Same == 0) {
-                    D += size_t(N) * Bpp;
-                } else {
-                    for (; N >= RunPixels; N -= RunPixels, D += sizeof Run)
-                        std::memcpy(D, Run, sizeof Run);
-                    std::memcpy(D, Run, size_t(N) * Bpp);
-                    D += size_t(N) * Bpp;
-                }
-                // The loop steps past the run's last pixel.
-                D -= Bpp;
-                Col = End - 1;
+        int Col = 0;
+        for (; Col + Group <= W; Col += Group, D += sizeof Run) {
+            uint64_t Eight;
+            std::memcpy(&Eight, M + Col, 8);
+            if (Eight == 0) continue;
+            if (Opaque && Eight == ~uint64_t(0)) {
+                std::memcpy(D, Run, sizeof Run);
                 continue;
             }
-            uint32_t In;
-            if constexpr (Packed)
-                In = uint32_t(D[0]) | uint32_t(D[1]) << 8 | uint32_t(D[2]) << 16;
-            else
-                std::memcpy(&In, D, 4);
-            const uint32_t Out = Blend.Over(In, M[Col]);
-            if constexpr (Packed) {
-                D[0] = uint8_t(Out), D[1] = uint8_t(Out >> 8), D[2] = uint8_t(Out >> 16);
-            } else {
-                std::memcpy(D, &Out, 4);
-            }
+            for (int K = 0; K < Group; ++K) Lay(D + size_t(K) * Bpp, M[Col + K]);
         }
+        for (; Col < W; ++Col, D += Bpp) Lay(D, M[Col]);
     }
 }
 
