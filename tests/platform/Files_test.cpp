@@ -124,6 +124,23 @@ TEST(WideFile, CreateDispositions) {
     EXPECT_TRUE(ReadFile(h, buf, 8, &done));
     EXPECT_EQ(done, 3u);
     CloseHandle(h);
+    // Created always: a file with contents is cut to nothing, a new one
+    // (left uncut) is as empty.
+    const std::u16string fresh = name + u"-new";
+    for (const std::u16string& n : {name, fresh}) {
+        h = CreateFileW(n, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(GetFileSizeEx(h, &size));
+        EXPECT_EQ(size, 0);
+        EXPECT_TRUE(WriteFile(h, "xy", 2, &done));
+        CloseHandle(h);
+        EXPECT_EQ(vpltest::ReadFile(std::filesystem::path(WideToFileSystemName(n))), "xy");
+    }
+    h = CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ReadFile(h, buf, 8, &done));
+    EXPECT_EQ(done, 2u);
+    CloseHandle(h);
     EXPECT_EQ(CreateFileW(name, GENERIC_READ, 0, 99, 0), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileAttributesW(name), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(GetFileAttributesW(name + u"x"), INVALID_FILE_ATTRIBUTES);

@@ -487,9 +487,10 @@ void PixmanOver(TPixelTarget& T, pixman_format_code_t Format, uint32_t Colour,
 }  // namespace gdiplus_coverage
 
 // A solid colour laid through a mask, or filled through a path's coverage,
-// onto 24- and 32-bit pixels gives the very bytes pixman's OVER of the same
-// coverage gives: every coverage level, over pixels of every value, for
-// opaque, translucent and nearly clear colours.
+// onto 24- and 32-bit pixels, alone or as several masks in one call, gives
+// the very bytes pixman's OVER of the same coverage gives: every coverage
+// level, over pixels of every value, for opaque, translucent and nearly
+// clear colours.
 TEST_F(Gdiplus, SolidColoursOnDirectPixelsBlendAsPixmanOver) {
     struct TFormat {
         const char* Name;
@@ -534,6 +535,34 @@ TEST_F(Gdiplus, SolidColoursOnDirectPixelsBlendAsPixmanOver) {
             ASSERT_EQ(gp::FillCoverages(Laid.G, B, &Placed, 1), gsOk);
             gdiplus_coverage::PixmanOver(Expected, F.Pixman, Colour, Levels, 3, 2);
             EXPECT_EQ(Laid.Bytes(), Expected.Bytes()) << "mask";
+
+            // Several masks in one call, overlapping, over a plain area
+            // (the paper) and patterned pixels: runs of no and of whole
+            // coverage, shorter and longer than eight pixels, from any
+            // column, among partial levels.
+            gdiplus_coverage::TPixelTarget Many(F.Format, 40, 20), ManyExpected(F.Format, 40, 20);
+            for (gdiplus_coverage::TPixelTarget* T : {&Many, &ManyExpected}) {
+                const int Bpp = F.Format == PixelFormat24bppRGB ? 3 : 4;
+                for (int Y = 0; Y < 20; ++Y)
+                    for (int X = 0; X < 22 * Bpp; ++X) T->B->Row(Y)[X] = uint8_t(0xF0 + X % Bpp);
+            }
+            gp::TGpCoverage Runs;
+            Runs.Width = 30, Runs.Height = 6, Runs.Stride = 32;
+            Runs.Bits.assign(size_t(Runs.Stride) * size_t(Runs.Height), 0);
+            const int Lengths[] = {7, 8, 9, 17, 24, 30};
+            for (int Y = 0; Y < Runs.Height; ++Y)
+                for (int X = 0; X < Runs.Width; ++X) {
+                    const int Start = Y % 3, End = Start + Lengths[Y];
+                    uint8_t V = uint8_t(X * 53 % 256);
+                    if (X >= Start && X < End) V = Y % 2 ? 0 : 255;
+                    Runs.Bits[size_t(Y) * size_t(Runs.Stride) + size_t(X)] = V;
+                }
+            const gp::TGpPlacedCoverage All[] = {{&Levels, 3, 2}, {&Runs, 1, 5}, {&Levels, 12, 3},
+                                                 {&Runs, 9, 12}, {&Levels, 20, 1}};
+            ASSERT_EQ(gp::FillCoverages(Many.G, B, All, std::size(All)), gsOk);
+            for (const gp::TGpPlacedCoverage& P : All)
+                gdiplus_coverage::PixmanOver(ManyExpected, F.Pixman, Colour, *P.Mask, P.X, P.Y);
+            EXPECT_EQ(Many.Bytes(), ManyExpected.Bytes()) << "masks";
 
             gdiplus_coverage::TPixelTarget Filled(F.Format, 24, 20), Reference(F.Format, 24, 20);
             GpPath* P = gdiplus_coverage::PathOf(Shape);
