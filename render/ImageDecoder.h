@@ -233,7 +233,8 @@ private:
     void DeviceNToBGR(const uint8_t* Samples, int32_t N, uint8_t* BGR);
     // The image and its mask brought to one size for drawing or storing.
     bool FitImageAndMask(TBitmap& Image, TBitmap& Mask);
-    std::unique_ptr<TBitmap> ComposeWithMask(bool ForDraw, TColor FillColor);
+    std::unique_ptr<TBitmap> ComposeWithMask(bool ForDraw, TColor FillColor,
+                                             bool Premultiplied = false);
     TPDFObject* Resolve(TPDFObject* O) const;
 
     TPDFStream* FSource = nullptr;

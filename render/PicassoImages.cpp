@@ -61,9 +61,10 @@ public:
         return FImage != nullptr;
     }
     // The rows of a 24-bit bitmap (blue-green-red, GDI+'s 24-bit layout)
-    // or of a 32-bit one (straight alpha) as an image, read where they lie
-    // (the bitmap outlives this holder); at Dpi when it is given.
-    bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi = 0) {
+    // or of a 32-bit one (straight alpha, or premultiplied) as an image,
+    // read where they lie (the bitmap outlives this holder); at Dpi when it
+    // is given.
+    bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi = 0, bool Premultiplied = false) {
         Reset();
         const TPixelFormat Format = Bitmap.PixelFormat();
         if (FGDIPlus == nullptr || FGDIPlus->GDIPlusStatus != gpReady ||
@@ -73,7 +74,9 @@ public:
         GpBitmap* B = nullptr;
         if (FGDIPlus->GdipCreateBitmapFromScan0(
                 Bitmap.Width(), Bitmap.Height(), int32_t(Bitmap.BytesPerScanLine()),
-                Format == pf24bit ? PixelFormat24bppRGB : PixelFormat32bppARGB,
+                Format == pf24bit  ? PixelFormat24bppRGB
+                : Premultiplied    ? PixelFormat32bppPARGB
+                                   : PixelFormat32bppARGB,
                 const_cast<uint8_t*>(Bitmap.ScanLine(0)), &B) != gsOk ||
             B == nullptr)
             return false;
@@ -260,8 +263,8 @@ void TPDFPicasso::DrawImagePoints(double ULX, double ULY, double URX, double URY
 }
 
 void TPDFPicasso::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
-                                       double LLY, TBitmap& BM) {
-    FDevice->DrawImagePointsAlpha(ULX, ULY, URX, URY, LLX, LLY, BM);
+                                       double LLY, TBitmap& BM, bool Premultiplied) {
+    FDevice->DrawImagePointsAlpha(ULX, ULY, URX, URY, LLX, LLY, BM, Premultiplied);
 }
 
 void TPDFPicasso::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX,
@@ -545,12 +548,13 @@ void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, 
 }
 
 void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY,
-                                                 double LLX, double LLY, TBitmap& BM) {
+                                                 double LLX, double LLY, TBitmap& BM,
+                                                 bool Premultiplied) {
     if (FGraphics == nullptr || Canvas.GDIPlus() == nullptr) return;
     if (BM.PixelFormat() != pf32bit) return;
     // The rows are the bitmap's own, top first; GDI+ reads them in place.
     TGdipImage Image(Canvas.GDIPlus());
-    if (!Image.WrapRows(BM)) return;
+    if (!Image.WrapRows(BM, 0, Premultiplied)) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();

@@ -33,8 +33,11 @@ void Check(cairo_t* Cr) {
 constexpr double CoordLimit = double(1 << 22);
 double Clamp(double V) { return std::isfinite(V) ? std::clamp(V, -CoordLimit, CoordLimit) : 0.0; }
 
-// Mask pixels rasterised at a time.
-constexpr int64_t BandPixels = int64_t(1) << 20;
+// Mask pixels rasterised at a time. A band of an image drawn onto 24-bit
+// pixels is also laid on a 32-bit copy of its pixels: a quarter of a
+// megapixel keeps that copy and the mask near a megabyte and a quarter
+// together, where a page-sized band held several.
+constexpr int64_t BandPixels = int64_t(1) << 18;
 
 struct TRect {
     int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
