@@ -1567,6 +1567,11 @@ void TPDFImageDecoder::Draw(TPDFPicasso& Picasso, const TPDFXForm& Mat, TColor F
     // second page-sized copy is made to draw it.
     const bool PatternFill = FMaskType == mtStencil && Picasso.FillPattern() != nullptr;
     const bool Premultiplied = FMaskType == mtStencil && !PatternFill;
+    // A coverage raster is drawn as it is, through the fill colour at each
+    // opacity: nothing is composed at all.
+    if (Premultiplied && FBitmap && FBitmap->PixelFormat() == pf8bit &&
+        Picasso.DrawStencilCoverage(UL.X, UL.Y, UR.X, UR.Y, LL.X, LL.Y, *FBitmap, FillColor))
+        return;
     std::unique_ptr<TBitmap> Img;
     try {
         Img = ComposeWithMask(true, FillColor, Premultiplied);
