@@ -233,7 +233,18 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* D, const std::string&
     }
     TPDFObject* FilterObj = Value("Filter");
     FFilter = FilterObj ? FilterObj->Output() : std::string();
-    FImageData = StoredData;
+    // Fax data drawn as a bitmap go to the row decoder from the stream's
+    // own bytes, which outlive the decode; any other data are copied, as
+    // the filters replace them stage by stage.
+    const auto* FilterName = ObjAs<TPDFName>(FilterObj);
+    FCodedData = {};
+    if (FilterName && (FilterName->Name() == "CCITTFaxDecode" || FilterName->Name() == "CCF") &&
+        FDecodeMode == dmToBitmap && !FIsImageExtraction && !FRenderToEPS) {
+        std::string().swap(FImageData);
+        FCodedData = StoredData;
+    } else {
+        FImageData = StoredData;
+    }
     if (auto* B = ObjAs<TPDFBoolean>(Value("Interpolate"))) FInterpolate = B->AsBoolean();
     if (!FChildMask) {
         if (FMaskType == mtNone) LoadMask(D->FindValueByKeyName("SMask", false), true);
@@ -634,7 +645,9 @@ void TPDFImageDecoder::DecodeImageFilters(TPDFObject* FilterObj, TPDFObject* Par
     }
     const bool CodecSamples = FImageFilter == "JBIG2Decode" || FImageFilter == "JPXDecode" ||
                               FImageFilter == "CCITTFaxDecode";
-    if (CodecSamples && !DecodeCodecToSamples()) {
+    const bool CodecDecoded = !CodecSamples || DecodeCodecToSamples();
+    FCodedData = {};
+    if (!CodecDecoded) {
         FValidImage = false;
         std::string().swap(FImageData);
         return;

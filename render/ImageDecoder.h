@@ -250,6 +250,10 @@ private:
     std::string FIndexedData;
     int32_t FIndexedHival = -1;
     std::string FImageData;
+    // The stored data of a fax image that is decoded straight from its
+    // stream (its only filter is the fax one): read there, not copied into
+    // FImageData, and cleared once decoded.
+    std::string_view FCodedData;
     std::string FDecodeParms;
     std::string FDecode;
     bool FValidImage = false;
