@@ -183,6 +183,10 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     }
     inflateEnd(&zs);
     out.resize(produced);
+    // What the doubling left unused goes back when it is large: decoded
+    // streams (font programs, images) are often kept for a whole document.
+    const std::size_t spare = out.capacity() - produced;
+    if (spare >= (std::size_t(64) << 10) && spare > produced / 4) out.shrink_to_fit();
     return out;
 }
 

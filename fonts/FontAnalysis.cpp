@@ -426,6 +426,8 @@ struct TAnalysis {
             Data = ReadStream(S, ObjAs<TPDFIndRef>(FF), true);
             Embedded = true;
         }
+        // The program's bytes move into the rasterizer that reads them.
+        const bool NoProgram = Data.empty();
         if (!Data.empty() && C.FInstallFonts) {
             const TPDFProgramFormat Format = SniffFontProgram(Data);
             if (Format == TPDFProgramFormat::Type1) {
@@ -434,14 +436,14 @@ struct TAnalysis {
                 // A Type 1 font stream's three lengths, when the program
                 // came under a Type 1 key.
                 TPDFDictionary* Lengths = TrueTypeKey ? nullptr : S->FDictionary;
-                Rasterizer = LoadProgram(TPDFProgramKind::Type1, Data, Lengths, Own);
+                Rasterizer = LoadProgram(TPDFProgramKind::Type1, std::move(Data), Lengths, Own);
                 if (Rasterizer && (EncName.empty() || (Flags & 4) != 0)) CharSet = Own;
             } else if (Format == TPDFProgramFormat::CFF) {
                 TPDFCharsetNames Unused;
                 Program = TPDFFontCollectionData::fpCFF;
-                Rasterizer = LoadProgram(TPDFProgramKind::CFF, Data, nullptr, Unused);
+                Rasterizer = LoadProgram(TPDFProgramKind::CFF, std::move(Data), nullptr, Unused);
             } else {
-                UseTrueTypeProgram(Data);
+                UseTrueTypeProgram(std::move(Data));
             }
             // A CID-keyed TrueType font maps its CIDs to glyph indexes
             // itself, whatever outlines its program holds.
@@ -449,14 +451,14 @@ struct TAnalysis {
                 P && SubType == "CIDFontType2")
                 P->FGlyphIdsAreIndexes = true;
         }
-        if (Data.empty()) CompositeNonEmbeddedTrueType();
+        if (NoProgram) CompositeNonEmbeddedTrueType();
     }
 
     // A TrueType program (or an OpenType font with CFF outlines, which goes
     // to the CFF decoder).
-    void UseTrueTypeProgram(const std::string& Data) {
+    void UseTrueTypeProgram(std::string Data) {
         auto T = std::make_unique<TPDFTrueTypeRasterizer2>();
-        T->Parser().LoadFromString(Data);
+        T->Parser().LoadFromString(std::move(Data));
         Program = TPDFFontCollectionData::fpTrueType;
         if (T->Parser().GetCFFDataPosition() < 1) {
             // A program that cannot be read is dropped, as a Type 1 program
@@ -476,7 +478,9 @@ struct TAnalysis {
         } else {
             TPDFCharsetNames Unused;
             Program = TPDFFontCollectionData::fpCFF;
-            Rasterizer = LoadProgram(TPDFProgramKind::CFF, Data, nullptr, Unused);
+            const auto& Bytes = T->Parser().Data();
+            Rasterizer = LoadProgram(TPDFProgramKind::CFF, Bytes ? *Bytes : std::string(), nullptr,
+                                     Unused);
         }
     }
 
@@ -504,7 +508,7 @@ struct TAnalysis {
                     Key[8] == '3' ? TPDFProgramKind::CFF : TPDFProgramKind::Type1;
                 switch (SniffFontProgram(Data)) {
                     case TPDFProgramFormat::TrueType:
-                        UseTrueTypeProgram(Data);
+                        UseTrueTypeProgram(std::move(Data));
                         continue;
                     case TPDFProgramFormat::Type1:
                         Kind = TPDFProgramKind::Type1;
@@ -518,7 +522,7 @@ struct TAnalysis {
                         break;
                     case TPDFProgramFormat::Unknown:
                         if (TrueTypeKey) {
-                            UseTrueTypeProgram(Data);
+                            UseTrueTypeProgram(std::move(Data));
                             continue;
                         }
                         break;

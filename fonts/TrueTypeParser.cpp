@@ -581,8 +581,12 @@ void TPDFTrueTypeParser::Load(uint32_t FaceIndex) {
     }
     Table("hhea", &TPDFTrueTypeParser::ReadHhea);
     Table("hmtx", &TPDFTrueTypeParser::ReadHmtx);
-    for (size_t I = 0; I < FpostTable.GlyphNames.size(); ++I)
-        FPostIndex.insert_or_assign(FpostTable.GlyphNames[I], static_cast<int32_t>(I));
+    const auto& Names = FpostTable.GlyphNames;
+    FPostIndex.resize(Names.size());
+    for (size_t I = 0; I < Names.size(); ++I) FPostIndex[I] = static_cast<int32_t>(I);
+    std::stable_sort(FPostIndex.begin(), FPostIndex.end(), [&](int32_t A, int32_t B) {
+        return Names[static_cast<size_t>(A)] < Names[static_cast<size_t>(B)];
+    });
 }
 
 std::string_view TPDFTrueTypeParser::TableData(int32_t Index) const {
@@ -1132,8 +1136,15 @@ int32_t TPDFTrueTypeParser::GetWidth(int32_t Index) const {
 }
 
 int32_t TPDFTrueTypeParser::HasPostName(std::string_view CharName) const {
-    const auto It = FPostIndex.find(CharName);
-    return It == FPostIndex.end() ? -1 : It->second;
+    const auto& Names = FpostTable.GlyphNames;
+    // Past the last glyph of the name; the one before it is that glyph.
+    const auto It = std::upper_bound(FPostIndex.begin(), FPostIndex.end(), CharName,
+                                     [&](std::string_view Name, int32_t G) {
+                                         return Name < std::string_view(Names[static_cast<size_t>(G)]);
+                                     });
+    if (It == FPostIndex.begin()) return -1;
+    const int32_t G = *(It - 1);
+    return std::string_view(Names[static_cast<size_t>(G)]) == CharName ? G : -1;
 }
 
 void TPDFTrueTypeParser::ReadNameTable() {

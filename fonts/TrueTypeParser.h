@@ -281,12 +281,10 @@ private:
     std::string_view FGlyf;  // the glyf table inside FData
     bool FHasGlyf = false;
     TPDFTTpostTable FpostTable;
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
-    };
-    // post name -> last glyph with that name
-    std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> FPostIndex;
+    // The glyphs ordered by post name, equal names by glyph: a look-up
+    // takes the last of its name. Four bytes a glyph, where a map of the
+    // names held a copy of each (half a megabyte for a large font).
+    std::vector<int32_t> FPostIndex;
     TPDFTTcmapTable FcmapTable;
     TPDFTThheaTable FhheaTable;
     TPDFTThmtxTable FhmtxTable;

@@ -40,7 +40,8 @@ public:
     int64_t OutWidth() const { return FOW; }
     int64_t OutHeight() const { return FOH; }
     // Channels is 3 for blue-green-red rows, 1 for grey sums written to all
-    // three bytes of the 24-bit output.
+    // three bytes of a 24-bit output, or to the one byte of an 8-bit output
+    // (a stencil's coverage, which needs no colour).
     void Start(TBitmap& Out, int Channels) {
         FOut = &Out;
         FCh = Channels;
@@ -127,6 +128,10 @@ private:
         auto Mean = [&](size_t I) {
             return uint8_t(std::clamp(std::lround(FCur[I] * FNorm), 0L, 255L));
         };
+        if (FOut->PixelFormat() == pf8bit) {
+            for (int64_t OX = 0; OX < FOW; ++OX) D[OX] = Mean(size_t(OX) * size_t(FCh));
+            return;
+        }
         for (int64_t OX = 0; OX < FOW; ++OX, D += 3) {
             const size_t I = size_t(OX) * size_t(FCh);
             if (FCh == 1)

@@ -91,6 +91,14 @@ void PutBGR(uint8_t* P, TColor C) {
     P[2] = uint8_t(C & 0xFF);
 }
 
+// A blue-green-red-alpha pixel with its colour weighed by its alpha, as the
+// rasteriser weighs straight-alpha pixels when it reads them.
+void PremultiplyPixel(uint8_t* P) {
+    const unsigned A = P[3];
+    if (A == 255) return;
+    for (int C = 0; C < 3; ++C) P[C] = A == 0 ? 0 : uint8_t((P[C] * A + 127) / 255);
+}
+
 // The grey value of a mask pixel (its blue byte, or the palette entry's).
 uint8_t MaskValue(const TBitmap& M, int X, int Y) {
     if (M.PixelFormat() == pf24bit || M.PixelFormat() == pf32bit) {
@@ -225,7 +233,18 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFDictionary* D, const std::string&
     }
     TPDFObject* FilterObj = Value("Filter");
     FFilter = FilterObj ? FilterObj->Output() : std::string();
-    FImageData = StoredData;
+    // Fax data drawn as a bitmap go to the row decoder from the stream's
+    // own bytes, which outlive the decode; any other data are copied, as
+    // the filters replace them stage by stage.
+    const auto* FilterName = ObjAs<TPDFName>(FilterObj);
+    FCodedData = {};
+    if (FilterName && (FilterName->Name() == "CCITTFaxDecode" || FilterName->Name() == "CCF") &&
+        FDecodeMode == dmToBitmap && !FIsImageExtraction && !FRenderToEPS) {
+        std::string().swap(FImageData);
+        FCodedData = StoredData;
+    } else {
+        FImageData = StoredData;
+    }
     if (auto* B = ObjAs<TPDFBoolean>(Value("Interpolate"))) FInterpolate = B->AsBoolean();
     if (!FChildMask) {
         if (FMaskType == mtNone) LoadMask(D->FindValueByKeyName("SMask", false), true);
@@ -626,9 +645,11 @@ void TPDFImageDecoder::DecodeImageFilters(TPDFObject* FilterObj, TPDFObject* Par
     }
     const bool CodecSamples = FImageFilter == "JBIG2Decode" || FImageFilter == "JPXDecode" ||
                               FImageFilter == "CCITTFaxDecode";
-    if (CodecSamples && !DecodeCodecToSamples()) {
+    const bool CodecDecoded = !CodecSamples || DecodeCodecToSamples();
+    FCodedData = {};
+    if (!CodecDecoded) {
         FValidImage = false;
-        FImageData.clear();
+        std::string().swap(FImageData);
         return;
     }
     // ---- Component-raster mode dispatch (built elsewhere) ----
@@ -969,7 +990,7 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                     Dst[I] = Invert ? uint8_t(~Row[size_t(I)]) : Row[size_t(I)];
             }
             FDecode = "[ 0 1 ]";
-            FImageData.clear();
+            std::string().swap(FImageData);
             return;
         }
         if (Reducer) {
@@ -1111,7 +1132,9 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
         FLoadError = E.what();
         return;
     }
-    FImageData.clear();
+    // The samples are in the raster now; the decoder is kept for the page,
+    // so their memory is given back rather than cleared.
+    std::string().swap(FImageData);
     const bool Masked = FMaskBitmap != nullptr || FMaskType == mtStencil;
     if (FDecodeMode != dmToNative && !FChildMask && !Masked) FNativeType = nitPNG;
     if (FIsImageExtraction && Masked) {
@@ -1239,7 +1262,7 @@ void TPDFImageDecoder::DecodeDCT() {
         FNativeType = nitJPEG;
         FImageStream = std::make_unique<TMemoryStream>();
         FImageStream->Write(FImageData.data(), int64_t(FImageData.size()));
-        FImageData.clear();
+        std::string().swap(FImageData);
         return;
     }
     if (!FitsCap(FWidth, FHeight)) {
@@ -1305,7 +1328,7 @@ void TPDFImageDecoder::DecodeDCT() {
         FLoadError = E.what();
         return;
     }
-    FImageData.clear();
+    std::string().swap(FImageData);
     if (FIsImageExtraction && Masked) {
         FDecodeMode = dmToNative;
         FNativeType = nitPNG;
@@ -1345,15 +1368,17 @@ std::unique_ptr<TAreaReducer> TPDFImageDecoder::StartBitRowReduction(const std::
     auto Reducer = std::make_unique<TAreaReducer>(FWidth, FHeight, OW, OH);
     MarkReducedForDraw();
     FValidImage = true;
+    // A stencil's coverage is all it keeps: one byte a pixel.
     FBitmap = std::make_unique<TBitmap>(int(Reducer->OutWidth()), int(Reducer->OutHeight()),
-                                        pf24bit);
+                                        Stencil ? pf8bit : pf24bit);
     Reducer->Start(*FBitmap, 1);
     return Reducer;
 }
 
 void TPDFImageDecoder::EndBitRowReduction(const std::string& Space) {
     FDecode = "[ 0 1 ]";
-    FImageData.clear();
+    // The coded data are spent: their memory goes now, not with the image.
+    std::string().swap(FImageData);
     FColorSpace = Space;
     FBitmapDecoded = true;
 }
@@ -1413,8 +1438,26 @@ bool TPDFImageDecoder::FitImageAndMask(TBitmap& Image, TBitmap& Mask) {
     return true;
 }
 
-std::unique_ptr<TBitmap> TPDFImageDecoder::ComposeWithMask(bool ForDraw, TColor FillColor) {
+std::unique_ptr<TBitmap> TPDFImageDecoder::ComposeWithMask(bool ForDraw, TColor FillColor,
+                                                          bool Premultiplied) {
     if (!FBitmap || FBitmap->Empty()) return nullptr;
+    // A stencil's coverage raster (one byte a pixel, averaged down while
+    // it was decoded) becomes the fill colour at that opacity.
+    if (FMaskType == mtStencil && FBitmap->PixelFormat() == pf8bit) {
+        const TBitmap& Cover = *FBitmap;
+        auto Out = std::make_unique<TBitmap>(Cover.Width(), Cover.Height(), pf32bit);
+        const TColor C = ForDraw ? FillColor : 0;
+        for (int Y = 0; Y < Cover.Height(); ++Y) {
+            const uint8_t* S = Cover.ScanLine(Y);
+            uint8_t* D = Out->ScanLine(Y);
+            for (int X = 0; X < Cover.Width(); ++X) {
+                PutBGR(D + 4 * X, C);
+                D[4 * X + 3] = S[X];
+                if (Premultiplied) PremultiplyPixel(D + 4 * X);
+            }
+        }
+        return Out;
+    }
     // The kept raster is read where it is; a copy is made only to change
     // its format or to fit it to its mask.
     TBitmap Converted;
@@ -1435,6 +1478,7 @@ std::unique_ptr<TBitmap> TPDFImageDecoder::ComposeWithMask(bool ForDraw, TColor 
             for (int X = 0; X < Image.Width(); ++X) {
                 PutBGR(D + 4 * X, ForDraw ? FillColor : 0);
                 D[4 * X + 3] = S[3 * X];
+                if (Premultiplied) PremultiplyPixel(D + 4 * X);
             }
         }
         return Out;
@@ -1531,9 +1575,19 @@ void TPDFImageDecoder::Draw(TPDFPicasso& Picasso, const TPDFXForm& Mat, TColor F
         Picasso.DrawImagePoints(UL.X, UL.Y, UR.X, UR.Y, LL.X, LL.Y, *FBitmap);
         return;
     }
+    // A stencil in a plain fill colour is composed with its colour already
+    // weighed by its opacity, the form the rasteriser reads in place: no
+    // second page-sized copy is made to draw it.
+    const bool PatternFill = FMaskType == mtStencil && Picasso.FillPattern() != nullptr;
+    const bool Premultiplied = FMaskType == mtStencil && !PatternFill;
+    // A coverage raster is drawn as it is, through the fill colour at each
+    // opacity: nothing is composed at all.
+    if (Premultiplied && FBitmap && FBitmap->PixelFormat() == pf8bit &&
+        Picasso.DrawStencilCoverage(UL.X, UL.Y, UR.X, UR.Y, LL.X, LL.Y, *FBitmap, FillColor))
+        return;
     std::unique_ptr<TBitmap> Img;
     try {
-        Img = ComposeWithMask(true, FillColor);
+        Img = ComposeWithMask(true, FillColor, Premultiplied);
     } catch (const std::exception&) {
         FDrawException = true;
         return;
@@ -1543,11 +1597,11 @@ void TPDFImageDecoder::Draw(TPDFPicasso& Picasso, const TPDFXForm& Mat, TColor F
         return;
     }
     // A stencil under a pattern fill shows the pattern through the stencil.
-    if (FMaskType == mtStencil && Picasso.FillPattern() != nullptr &&
+    if (PatternFill &&
         Picasso.DrawStencilWithFillPattern(UL.X, UL.Y, UR.X, UR.Y, LL.X, LL.Y, *Img))
         return;
     if (Img->PixelFormat() == pf32bit)
-        Picasso.DrawImagePointsAlpha(UL.X, UL.Y, UR.X, UR.Y, LL.X, LL.Y, *Img);
+        Picasso.DrawImagePointsAlpha(UL.X, UL.Y, UR.X, UR.Y, LL.X, LL.Y, *Img, Premultiplied);
     else
         Picasso.DrawImagePoints(UL.X, UL.Y, UR.X, UR.Y, LL.X, LL.Y, *Img);
 }

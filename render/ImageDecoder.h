@@ -233,7 +233,8 @@ private:
     void DeviceNToBGR(const uint8_t* Samples, int32_t N, uint8_t* BGR);
     // The image and its mask brought to one size for drawing or storing.
     bool FitImageAndMask(TBitmap& Image, TBitmap& Mask);
-    std::unique_ptr<TBitmap> ComposeWithMask(bool ForDraw, TColor FillColor);
+    std::unique_ptr<TBitmap> ComposeWithMask(bool ForDraw, TColor FillColor,
+                                             bool Premultiplied = false);
     TPDFObject* Resolve(TPDFObject* O) const;
 
     TPDFStream* FSource = nullptr;
@@ -249,6 +250,10 @@ private:
     std::string FIndexedData;
     int32_t FIndexedHival = -1;
     std::string FImageData;
+    // The stored data of a fax image that is decoded straight from its
+    // stream (its only filter is the fax one): read there, not copied into
+    // FImageData, and cleared once decoded.
+    std::string_view FCodedData;
     std::string FDecodeParms;
     std::string FDecode;
     bool FValidImage = false;

@@ -122,6 +122,7 @@ bool TPDFImageDecoder::DecodeCCITTToSamples() {
     // resolution) is averaged down row by row as the rows are decoded: the
     // image is never held whole, neither coded rows nor samples.
     if (FDecodeMode == dmToBitmap) {
+        const std::string_view Coded = FCodedData.empty() ? std::string_view(FImageData) : FCodedData;
         const int32_t StoredBpc = FBitsPerComponent;
         FBitsPerComponent = 1;
         bool Invert = false;
@@ -131,14 +132,14 @@ bool TPDFImageDecoder::DecodeCCITTToSamples() {
             std::vector<uint8_t> Samples(static_cast<size_t>(RowBytes));
             int32_t Rows = 0;
             const bool Decoded = DecodeCCITTFaxRows(
-                P, FImageData,
+                P, Coded,
                 [&](int32_t Y, const uint8_t* Row) {
                     ToSamples(Row, Samples.data());
                     Reducer->AddBitRow(Y, Samples.data(), Invert);
                     ++Rows;
                 });
             TCCITTByteArray Raster;
-            if (!Decoded && !Aligned4 && DecodeFaxThroughTIFF(P, FImageData, Raster)) {
+            if (!Decoded && !Aligned4 && DecodeFaxThroughTIFF(P, Coded, Raster)) {
                 // Another decoder took the whole image: its raster stands.
                 Reducer = StartBitRowReduction(Space, Invert);
                 for (int32_t Y = 0; Y < FHeight; ++Y) {
@@ -158,6 +159,11 @@ bool TPDFImageDecoder::DecodeCCITTToSamples() {
             EndBitRowReduction(Space);
             return true;
         }
+    }
+    // Not averaged down: the whole raster is made from a copy of the data.
+    if (!FCodedData.empty()) {
+        FImageData.assign(FCodedData);
+        FCodedData = {};
     }
     TCCITTByteArray Raster;
     std::string Message;

@@ -231,8 +231,15 @@ public:
     // The same for a pf32bit raster of blue, green, red and straight alpha,
     // handed to GDI+ as it is (no encoded round trip): masked images,
     // stencils in their fill colour and colour-keyed images arrive so.
+    // Premultiplied: the colours are already weighed by the alpha, and the
+    // rows are read in place.
     void DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
-                              double LLY, TBitmap& BM);
+                              double LLY, TBitmap& BM, bool Premultiplied = false);
+    // A stencil's coverage (pf8bit, one byte of opacity a pixel) painted in
+    // Fill, read in place; false when the device cannot, and nothing was
+    // drawn.
+    bool DrawStencilCoverage(double ULX, double ULY, double URX, double URY, double LLX,
+                             double LLY, const TBitmap& Coverage, TColor Fill);
     void DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
                             TStream& Stream);
     void DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY, double LLX,

@@ -150,7 +150,12 @@ public:
     virtual void DrawImage(double, double, double, double, TBitmap&) {}
     virtual void DrawAnyImage(double, double, double, double, TStream&, int32_t, bool) {}
     virtual void DrawImagePoints(double, double, double, double, double, double, TBitmap&) {}
-    virtual void DrawImagePointsAlpha(double, double, double, double, double, double, TBitmap&) {}
+    virtual void DrawImagePointsAlpha(double, double, double, double, double, double, TBitmap&,
+                                      bool) {}
+    virtual bool DrawStencilCoverage(double, double, double, double, double, double,
+                                     const TBitmap&, TColor) {
+        return false;
+    }
     virtual void DrawAnyImagePoints(double, double, double, double, double, double, TStream&) {}
     virtual void DrawAnyImagePointsChroma(double, double, double, double, double, double, TStream&,
                                           int32_t, int32_t, uint32_t, uint32_t) {}
@@ -341,7 +346,9 @@ public:
     void DrawImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
                          TBitmap& BM) override;
     void DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
-                              double LLY, TBitmap& BM) override;
+                              double LLY, TBitmap& BM, bool Premultiplied) override;
+    bool DrawStencilCoverage(double ULX, double ULY, double URX, double URY, double LLX,
+                             double LLY, const TBitmap& Coverage, TColor Fill) override;
     void DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
                             TStream& Stream) override;
     void DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY, double LLX,

@@ -61,9 +61,10 @@ public:
         return FImage != nullptr;
     }
     // The rows of a 24-bit bitmap (blue-green-red, GDI+'s 24-bit layout)
-    // or of a 32-bit one (straight alpha) as an image, read where they lie
-    // (the bitmap outlives this holder); at Dpi when it is given.
-    bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi = 0) {
+    // or of a 32-bit one (straight alpha, or premultiplied) as an image,
+    // read where they lie (the bitmap outlives this holder); at Dpi when it
+    // is given.
+    bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi = 0, bool Premultiplied = false) {
         Reset();
         const TPixelFormat Format = Bitmap.PixelFormat();
         if (FGDIPlus == nullptr || FGDIPlus->GDIPlusStatus != gpReady ||
@@ -73,12 +74,32 @@ public:
         GpBitmap* B = nullptr;
         if (FGDIPlus->GdipCreateBitmapFromScan0(
                 Bitmap.Width(), Bitmap.Height(), int32_t(Bitmap.BytesPerScanLine()),
-                Format == pf24bit ? PixelFormat24bppRGB : PixelFormat32bppARGB,
+                Format == pf24bit  ? PixelFormat24bppRGB
+                : Premultiplied    ? PixelFormat32bppPARGB
+                                   : PixelFormat32bppARGB,
                 const_cast<uint8_t*>(Bitmap.ScanLine(0)), &B) != gsOk ||
             B == nullptr)
             return false;
         FImage = reinterpret_cast<GpImage*>(B);
         return SetResolution(Dpi);
+    }
+    // The rows of a pf8bit bitmap as an indexed image, read where they lie;
+    // its colours are set afterwards.
+    bool WrapCoverage(const TBitmap& Bitmap) {
+        Reset();
+        if (FGDIPlus == nullptr || FGDIPlus->GDIPlusStatus != gpReady ||
+            Bitmap.PixelFormat() != pf8bit || Bitmap.Empty() ||
+            Bitmap.BytesPerScanLine() > size_t(INT32_MAX))
+            return false;
+        GpBitmap* B = nullptr;
+        if (FGDIPlus->GdipCreateBitmapFromScan0(Bitmap.Width(), Bitmap.Height(),
+                                                int32_t(Bitmap.BytesPerScanLine()),
+                                                PixelFormat8bppIndexed,
+                                                const_cast<uint8_t*>(Bitmap.ScanLine(0)), &B) != gsOk ||
+            B == nullptr)
+            return false;
+        FImage = reinterpret_cast<GpImage*>(B);
+        return true;
     }
     // Sets the loaded bitmap's resolution; a Dpi of 0 or less keeps it.
     bool SetResolution(GpREAL Dpi) {
@@ -260,8 +281,13 @@ void TPDFPicasso::DrawImagePoints(double ULX, double ULY, double URX, double URY
 }
 
 void TPDFPicasso::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
-                                       double LLY, TBitmap& BM) {
-    FDevice->DrawImagePointsAlpha(ULX, ULY, URX, URY, LLX, LLY, BM);
+                                       double LLY, TBitmap& BM, bool Premultiplied) {
+    FDevice->DrawImagePointsAlpha(ULX, ULY, URX, URY, LLX, LLY, BM, Premultiplied);
+}
+
+bool TPDFPicasso::DrawStencilCoverage(double ULX, double ULY, double URX, double URY, double LLX,
+                                      double LLY, const TBitmap& Coverage, TColor Fill) {
+    return FDevice->DrawStencilCoverage(ULX, ULY, URX, URY, LLX, LLY, Coverage, Fill);
 }
 
 void TPDFPicasso::DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX,
@@ -545,17 +571,40 @@ void TGDIPlusPicassoDevice::DrawImagePoints(double ULX, double ULY, double URX, 
 }
 
 void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY,
-                                                 double LLX, double LLY, TBitmap& BM) {
+                                                 double LLX, double LLY, TBitmap& BM,
+                                                 bool Premultiplied) {
     if (FGraphics == nullptr || Canvas.GDIPlus() == nullptr) return;
     if (BM.PixelFormat() != pf32bit) return;
     // The rows are the bitmap's own, top first; GDI+ reads them in place.
     TGdipImage Image(Canvas.GDIPlus());
-    if (!Image.WrapRows(BM)) return;
+    if (!Image.WrapRows(BM, 0, Premultiplied)) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();
     Canvas.GDIPlus()->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
     SetTextMode();
+}
+
+bool TGDIPlusPicassoDevice::DrawStencilCoverage(double ULX, double ULY, double URX, double URY,
+                                                double LLX, double LLY, const TBitmap& Coverage,
+                                                TColor Fill) {
+    if (FGraphics == nullptr || Canvas.GDIPlus() == nullptr) return false;
+    if (Coverage.PixelFormat() != pf8bit) return false;
+    // The coverage bytes index 256 colours: the fill at every opacity.
+    TGdipImage Image(Canvas.GDIPlus());
+    if (!Image.WrapCoverage(Coverage)) return false;
+    GpColorPalette Colours;
+    Colours.Count = 256;
+    const GpARGB RGB = (GpARGB(Fill & 0xFF) << 16) | (GpARGB((Fill >> 8) & 0xFF) << 8) |
+                       GpARGB((Fill >> 16) & 0xFF);
+    for (uint32_t I = 0; I < 256; ++I) Colours.Entries[I] = (I << 24) | RGB;
+    if (Canvas.GDIPlus()->GdipSetImagePalette(Image.Get(), &Colours) != gsOk) return false;
+    const GpPointF Points[3] = {
+        {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
+    Canvas.SetGDIPlusImageMode();
+    Canvas.GDIPlus()->GdipDrawImagePoints(FGraphics, Image.Get(), Points, 3);
+    SetTextMode();
+    return true;
 }
 
 void TGDIPlusPicassoDevice::DrawAnyImagePointsChroma(double ULX, double ULY, double URX, double URY,

@@ -29,6 +29,7 @@ namespace velmo {
     X(pixman_image_create_solid_fill)      \
     X(pixman_image_set_destroy_function)   \
     X(pixman_image_set_filter)             \
+    X(pixman_image_set_indexed)            \
     X(pixman_image_set_repeat)             \
     X(pixman_image_set_transform)          \
     X(pixman_image_unref)                  \

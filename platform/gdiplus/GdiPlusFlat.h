@@ -241,6 +241,12 @@ struct GpFont;
 using GpIStream = IStream;
 struct GpHPALETTE__;
 using GpHPALETTE = GpHPALETTE__*;
+// The colours of an indexed bitmap: Count entries of Entries are used.
+struct GpColorPalette {
+    uint32_t Flags = 0;
+    uint32_t Count = 0;
+    GpARGB Entries[256] = {};
+};
 
 // Beyond the flat API: the facade reads no metafile image by itself, for the
 // metafile layer that replays them lies above it. Whoever owns both layers
@@ -479,6 +485,7 @@ struct PropertyItem {
     X(GdipCreateBitmapFromHBITMAP, TGPStatus,                                                      \
       (HBITMAP Bitmap, GpHPALETTE Palette, GpBitmap** Result))                                     \
     X(GdipBitmapSetResolution, TGPStatus, (GpBitmap* Bitmap, GpREAL XDpi, GpREAL YDpi))            \
+    X(GdipSetImagePalette, TGPStatus, (GpImage* Image, const GpColorPalette* Palette))             \
     X(GdipCreateMatrix2, TGPStatus,                                                                \
       (GpREAL M11, GpREAL M12, GpREAL M21, GpREAL M22, GpREAL Dx, GpREAL Dy, GpMatrix** Matrix))   \
     X(GdipInvertMatrix, TGPStatus, (GpMatrix* Matrix))                                             \

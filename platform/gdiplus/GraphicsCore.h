@@ -216,7 +216,8 @@ namespace velmo::gdiplus {
 // What a drawing operation paints with.
 // How the pixels of an image source are stored: premultiplied ARGB words,
 // opaque blue-green-red bytes, or opaque words whose top byte is unused.
-enum class TGpImageBits { PARGB32, BGR24, XRGB32 };
+// Indexed8: one byte a pixel, an index into Palette.
+enum class TGpImageBits { PARGB32, BGR24, XRGB32, Indexed8 };
 
 struct TGpSource {
     const GpBrush* Brush = nullptr;  // null: Color
@@ -229,6 +230,8 @@ struct TGpSource {
     int ImageWidth = 0, ImageHeight = 0;
     int ImageStride = 0;
     TGpImageBits ImageBits = TGpImageBits::PARGB32;
+    // Indexed8: the 256 premultiplied colours the indexes stand for.
+    const uint32_t* Palette = nullptr;
     TGpXForm ImageToDevice;
     // Brush space (world space for brushes) to device space.
     TGpXForm WorldToDevice;

@@ -170,6 +170,20 @@ TGPStatus DrawImageCore(GpGraphics* Graphics, GpImage* Image, const GpPointF* Po
                                                                    : TGpImageBits::PARGB32;
         return Graphics->Device->Paint(StateOf(*Graphics), ToDevice(Shape, W2D), nullptr, Source);
     }
+    // So is one of a byte a pixel, through its colours (premultiplied as
+    // every pixel read is): a stencil's coverage in its fill colour draws
+    // with no 32-bit copy of it.
+    if (!Adjusting && Whole && Bitmap->Format == PixelFormat8bppIndexed && Bitmap->Stride > 0 &&
+        Bitmap->Stride % 4 == 0 && Bitmap->Stride <= INT32_MAX &&
+        reinterpret_cast<uintptr_t>(Bitmap->Scan0) % 4 == 0) {
+        uint32_t Colours[256];
+        PaletteARGB(*Bitmap, Colours);
+        Source.Image = Bitmap->Scan0;
+        Source.ImageStride = int(Bitmap->Stride);
+        Source.ImageBits = TGpImageBits::Indexed8;
+        Source.Palette = Colours;
+        return Graphics->Device->Paint(StateOf(*Graphics), ToDevice(Shape, W2D), nullptr, Source);
+    }
 
     std::vector<uint32_t> Copy, Row;
     try {

@@ -33,8 +33,11 @@ void Check(cairo_t* Cr) {
 constexpr double CoordLimit = double(1 << 22);
 double Clamp(double V) { return std::isfinite(V) ? std::clamp(V, -CoordLimit, CoordLimit) : 0.0; }
 
-// Mask pixels rasterised at a time.
-constexpr int64_t BandPixels = int64_t(1) << 20;
+// Mask pixels rasterised at a time. A band of an image drawn onto 24-bit
+// pixels is also laid on a 32-bit copy of its pixels: 64 kilopixels keep
+// that copy and the mask near a third of a megabyte together, where a
+// page-sized band held megabytes.
+constexpr int64_t BandPixels = int64_t(1) << 16;
 
 struct TRect {
     int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
@@ -405,13 +408,34 @@ pixman_image_t* MakeTiledTexture(const GpBrush& B, const TGpXForm& ToDevice, dou
 pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double Shift,
                            const TRect* Area = nullptr) {
     if (S.Image) {
+        const bool Indexed = S.ImageBits == TGpImageBits::Indexed8;
+        if (Indexed && (!S.Palette || S.ImageStride <= 0)) return nullptr;
         const pixman_format_code_t Format = S.ImageBits == TGpImageBits::BGR24    ? PIXMAN_r8g8b8
                                             : S.ImageBits == TGpImageBits::XRGB32 ? PIXMAN_x8r8g8b8
+                                            : Indexed                             ? PIXMAN_c8
                                                                                   : PIXMAN_a8r8g8b8;
+        // An indexed image is read through its colours, which pixman takes
+        // already premultiplied, as the 32-bit pixels are.
+        std::unique_ptr<pixman_indexed_t> Colours;
+        if (Indexed) {
+            try {
+                Colours = std::make_unique<pixman_indexed_t>();
+            } catch (const std::bad_alloc&) {
+                return nullptr;
+            }
+            Colours->color = 1;
+            std::memcpy(Colours->rgba, S.Palette, sizeof Colours->rgba);
+        }
         pixman_image_t* I = vpixman::pixman_image_create_bits(
             Format, S.ImageWidth, S.ImageHeight, static_cast<uint32_t*>(const_cast<void*>(S.Image)),
             S.ImageStride > 0 ? S.ImageStride : S.ImageWidth * 4);
         if (!I) return nullptr;
+        if (Colours) {
+            vpixman::pixman_image_set_indexed(I, Colours.get());
+            vpixman::pixman_image_set_destroy_function(
+                I, [](pixman_image_t*, void* Data) { delete static_cast<pixman_indexed_t*>(Data); },
+                Colours.release());
+        }
         vpixman::pixman_image_set_repeat(I, PIXMAN_REPEAT_PAD);
         vpixman::pixman_image_set_filter(I, FilterOf(State.Interpolation), nullptr, 0);
         if (!SetSourceTransform(I, S.ImageToDevice, Shift)) {
@@ -886,7 +910,9 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                 const uint8_t* R = SB + size_t(SStride) * size_t(Y);
                 uint32_t* O = OwnPixels.data() + size_t(Y) * size_t(Source.ImageWidth);
                 for (int X = 0; X < Source.ImageWidth; ++X) {
-                    if (Source.ImageBits == TGpImageBits::BGR24)
+                    if (Source.ImageBits == TGpImageBits::Indexed8)
+                        O[X] = Source.Palette ? Source.Palette[R[X]] : 0;
+                    else if (Source.ImageBits == TGpImageBits::BGR24)
                         O[X] = 0xFF000000u | (uint32_t(R[3 * X + 2]) << 16) |
                                (uint32_t(R[3 * X + 1]) << 8) | R[3 * X];
                     else

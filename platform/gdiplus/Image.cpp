@@ -505,4 +505,16 @@ TGPStatus GdipBitmapSetResolution(GpBitmap* Bitmap, GpREAL XDpi, GpREAL YDpi) {
     return gsOk;
 }
 
+TGPStatus GdipSetImagePalette(GpImage* Image, const GpColorPalette* Palette) {
+    if (!Started()) return gsGdiplusNotInitialized;
+    GpBitmap* B = LiveBitmap(Image);
+    if (B == nullptr || Palette == nullptr || Palette->Count == 0 || Palette->Count > 256)
+        return gsInvalidParameter;
+    // Only an indexed bitmap has colours to set, as many as its indexes reach.
+    const int Bits = StoreBits(B->Format);
+    if (Bits == 0 || Bits > 8 || Palette->Count > (1u << Bits)) return gsInvalidParameter;
+    B->Palette.assign(Palette->Entries, Palette->Entries + Palette->Count);
+    return gsOk;
+}
+
 }  // namespace velmo::gdiplus

@@ -201,6 +201,13 @@ void ReadRowPARGB(const GpBitmap& Bitmap, int Y, uint32_t* Out) {
     }
 }
 
+void PaletteARGB(const GpBitmap& Bitmap, uint32_t* Out) {
+    for (size_t I = 0; I < 256; ++I) {
+        const GpARGB E = I < Bitmap.Palette.size() ? Bitmap.Palette[I] : 0xFF000000u;
+        Out[I] = Premultiply(E >> 24, (E >> 16) & 0xFF, (E >> 8) & 0xFF, E & 0xFF);
+    }
+}
+
 void WriteRowPARGB(GpBitmap& Bitmap, int Y, const uint32_t* In) {
     uint8_t* Row = Bitmap.Row(Y);
     const int W = Bitmap.Width;

@@ -106,6 +106,9 @@ bool DisposeLiveImage(GpImage* Image);
 
 // Reads row Y as premultiplied ARGB (pixman a8r8g8b8, native endian).
 void ReadRowPARGB(const GpBitmap& Bitmap, int Y, uint32_t* Out);
+// The 256 colours of an indexed bitmap as ReadRowPARGB gives them
+// (premultiplied; opaque black past the palette's end).
+void PaletteARGB(const GpBitmap& Bitmap, uint32_t* Out);
 // Writes premultiplied ARGB into row Y, converting to the store format
 // (indexed formats take the nearest palette entry).
 void WriteRowPARGB(GpBitmap& Bitmap, int Y, const uint32_t* In);

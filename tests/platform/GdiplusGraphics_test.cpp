@@ -494,6 +494,54 @@ TEST_F(Gdiplus, BitmapDrawnOntoItselfReadsItsOldPixels) {
     }
 }
 
+// A whole 8-bit indexed bitmap is drawn from its own rows through its
+// colours: every pixel comes out as drawing the same colours from a 32-bit
+// copy gives, scaled, filtered and at every opacity.
+TEST_F(Gdiplus, IndexedBitmapDrawsAsItsColours) {
+    constexpr int W = 7, H = 5;
+    TGPStatus S;
+    GpBitmap* Indexed = gp::NewBitmap(W, H, PixelFormat8bppIndexed, S);
+    ASSERT_EQ(S, gsOk);
+    GpBitmap* Straight = gp::NewBitmap(W, H, PixelFormat32bppARGB, S);
+    ASSERT_EQ(S, gsOk);
+    GpColorPalette Colours;
+    Colours.Count = 256;
+    for (uint32_t I = 0; I < 256; ++I) Colours.Entries[I] = (I << 24) | 0x1F80E0u;
+    ASSERT_EQ(gp::GdipSetImagePalette(Indexed, &Colours), gsOk);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            const uint8_t Index = uint8_t((X * 37 + Y * 91) % 256);
+            Indexed->Row(Y)[X] = Index;
+            const uint32_t P = Colours.Entries[Index];
+            std::memcpy(Straight->Row(Y) + 4 * X, &P, 4);
+        }
+    for (GpInterpolationMode Mode :
+         {InterpolationModeNearestNeighbor, InterpolationModeBilinear, InterpolationModeHighQualityBilinear}) {
+        SCOPED_TRACE(Mode);
+        auto Draw = [&](GpBitmap* Image) {
+            TImageTarget T(23, 17);
+            gp::GdipSetInterpolationMode(T.G, Mode);
+            const GpPointF P[3] = {{1.5f, 2.25f}, {21.f, 3.f}, {2.f, 15.5f}};
+            EXPECT_EQ(gp::GdipDrawImagePoints(T.G, Image, P, 3), gsOk);
+            return T.Bytes();
+        };
+        EXPECT_EQ(Draw(Indexed), Draw(Straight));
+    }
+    // Only an indexed bitmap takes colours, no more than its indexes reach.
+    EXPECT_EQ(gp::GdipSetImagePalette(Straight, &Colours), gsInvalidParameter);
+    Colours.Count = 0;
+    EXPECT_EQ(gp::GdipSetImagePalette(Indexed, &Colours), gsInvalidParameter);
+    GpBitmap* Bilevel = gp::NewBitmap(4, 4, PixelFormat1bppIndexed, S);
+    ASSERT_EQ(S, gsOk);
+    Colours.Count = 3;
+    EXPECT_EQ(gp::GdipSetImagePalette(Bilevel, &Colours), gsInvalidParameter);
+    Colours.Count = 2;
+    EXPECT_EQ(gp::GdipSetImagePalette(Bilevel, &Colours), gsOk);
+    gp::DisposeLiveImage(Bilevel);
+    gp::DisposeLiveImage(Indexed);
+    gp::DisposeLiveImage(Straight);
+}
+
 TEST(GdiplusStartup, CallsBeforeStartupAreRefused) {
     ASSERT_FALSE(gp::Started());
     GpPath* P = nullptr;
