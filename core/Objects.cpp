@@ -219,23 +219,23 @@ int32_t TPDFDictionary::FindIndexByKeyName(std::string_view Key) const {
         return -1;
     }
     uint64_t Epoch = NameTextEpoch();
-    if (!FIndex || FIndexEpoch != Epoch) {
+    if (!FIndex || FIndex->Epoch != Epoch) {
         if (!FIndex)
-            FIndex = std::make_unique<std::unordered_map<std::string_view, int32_t>>();
+            FIndex = std::make_unique<KeyIndex>();
         else
-            FIndex->clear();
-        FIndex->reserve(N * 2);
+            FIndex->Map.clear();
+        FIndex->Map.reserve(N * 2);
         for (size_t I = 0; I < N; ++I)
-            if (Entries[I].Key) FIndex->emplace(Entries[I].Key->FValue, static_cast<int32_t>(I));
-        FIndexEpoch = Epoch;
+            if (Entries[I].Key) FIndex->Map.emplace(Entries[I].Key->FValue, static_cast<int32_t>(I));
+        FIndex->Epoch = Epoch;
     }
-    auto It = FIndex->find(Key);
-    return It == FIndex->end() ? -1 : It->second;
+    auto It = FIndex->Map.find(Key);
+    return It == FIndex->Map.end() ? -1 : It->second;
 }
 
 void TPDFDictionary::NoteAppended(int32_t Index) {
-    if (FIndex && FIndexEpoch == NameTextEpoch() && Entries[Index].Key)
-        FIndex->emplace(Entries[Index].Key->FValue, Index);
+    if (FIndex && FIndex->Epoch == NameTextEpoch() && Entries[Index].Key)
+        FIndex->Map.emplace(Entries[Index].Key->FValue, Index);
 }
 
 TPDFObject* TPDFDictionary::FindValueByKeyName(std::string_view Key, bool FollowRef) const {
@@ -256,11 +256,11 @@ void TPDFDictionary::SetEntry(const TPDFEntry& Entry) {
         Hold(Entry.Value);
         Release(E.Key);
         Release(E.Value);
-        if (E.Key != Entry.Key && FIndex && FIndexEpoch == NameTextEpoch()) {
+        if (E.Key != Entry.Key && FIndex && FIndex->Epoch == NameTextEpoch()) {
             // The index views the key text of the old key object; point it at
             // the new one, which has the same text.
-            FIndex->erase(Entry.Key->FValue);
-            FIndex->emplace(Entry.Key->FValue, I);
+            FIndex->Map.erase(Entry.Key->FValue);
+            FIndex->Map.emplace(Entry.Key->FValue, I);
         }
         E = Entry;
     } else {

@@ -67,12 +67,29 @@ public:
     TPDFObject(const TPDFObject&) = delete;
     TPDFObject& operator=(const TPDFObject&) = delete;
 
+    // The fields are ordered so that the flags end the header and a kind's
+    // own small field (a flag, the string mode) fills the bytes after them:
+    // a large file holds millions of these objects.
     TPDFStructure* FOwner;
-    bool FIsIndirect = false;
     int32_t FIndObjNum = 0;
     int32_t FIndGenNum = 0;
+
+protected:
+    uint32_t FHolders = 0;
+    uint32_t FSlot = UINT32_MAX;  // index in the store's list, UINT32_MAX when not entered
+
+public:
+    bool FIsIndirect = false;
     bool FChanged = false;
     const char SpyType;
+
+protected:
+    mutable bool FVisiting = false;  // breaks cycles in recursive walks
+    // Made in the store's own pool (TPDFStructure::Make): the store gives
+    // the memory back there, not to the heap.
+    bool FPooled = false;
+
+public:
 
     TPDFStructure* Owner() const { return FOwner; }
     bool IsIndirect() const { return FIsIndirect; }
@@ -112,10 +129,6 @@ protected:
     // True while the store frees everything at once: children need no
     // bookkeeping then, and may already be gone.
     bool OwnerTearingDown() const;
-
-    uint32_t FHolders = 0;
-    uint32_t FSlot = UINT32_MAX;     // index in the store's list, UINT32_MAX when not entered
-    mutable bool FVisiting = false;  // breaks cycles in recursive walks
 };
 
 class TPDFName : public TPDFObject {
@@ -123,8 +136,8 @@ public:
     static constexpr char Tag = 'N';
     explicit TPDFName(TPDFStructure* AOwner) : TPDFObject(AOwner, Tag) {}
 
-    std::string FValue;  // without '/', #xx escapes resolved; change through SetTo
     bool FCommon = false;
+    std::string FValue;  // without '/', #xx escapes resolved; change through SetTo
 
     const std::string& Name() const { return FValue; }
     void SetTo(std::string_view Value);
@@ -181,8 +194,8 @@ public:
     // The owner may be nil for a string made outside any store.
     explicit TPDFString(TPDFStructure* AOwner) : TPDFObject(AOwner, Tag) {}
 
-    std::string FValue;  // raw bytes, escapes resolved
     TPDFStringMode StringMode = smLiteral;
+    std::string FValue;  // raw bytes, escapes resolved
 
     const std::string& AsString() const { return FValue; }
     // The bytes read as a PDF text string (UTF-16 with a mark, else
@@ -257,9 +270,12 @@ private:
     void NoteAppended(int32_t Index);
     std::vector<TPDFEntry> Entries;
     // Hash index over the key texts of a large dictionary, built on demand and
-    // dropped when any name in the process changes its text.
-    mutable std::unique_ptr<std::unordered_map<std::string_view, int32_t>> FIndex;
-    mutable uint64_t FIndexEpoch = 0;
+    // dropped when any name in the process changes its text (Epoch).
+    struct KeyIndex {
+        std::unordered_map<std::string_view, int32_t> Map;
+        uint64_t Epoch = 0;
+    };
+    mutable std::unique_ptr<KeyIndex> FIndex;
 };
 
 class TPDFArray : public TPDFObject {

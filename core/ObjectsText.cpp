@@ -14,9 +14,7 @@ void TPDFString::SetToTextString(std::u16string_view Value) {
 }
 
 TPDFString* TPDFStructure::NewTextString(std::u16string_view Value) {
-    auto O = std::make_unique<TPDFString>(this);
-    AddObject(O.get());
-    TPDFString* S = O.release();
+    TPDFString* S = Make<TPDFString>();
     S->SetToTextString(Value);
     return S;
 }

@@ -161,7 +161,10 @@ public:
         TPDFDictionary* D = S.NewDictionary();
         for (;;) {
             Lex.SkipFiller();
-            TPDFObject* Key = ParseObject();
+            // A key is one shared name per text: a file of many small
+            // dictionaries repeats the same few keys millions of times.
+            TPDFObject* Key =
+                Lex.Peek() == TPDFObjectToken::otName ? ParseName(true) : ParseObject();
             // An object where a key belongs (a damaged writer's stray value)
             // is passed over, so the entries after it are not lost.
             while (Key && Key->SpyType != TPDFName::Tag) {
@@ -278,11 +281,11 @@ public:
         return Str;
     }
 
-    TPDFObject* ParseName() {
+    TPDFObject* ParseName(bool AsKey = false) {
         const std::string_view Text = Lex.Name();
         TPDFName* Name;
         if (Text.find('#') == std::string_view::npos) {
-            Name = S.NewName(Text);
+            Name = AsKey ? S.NewKeyName(Text) : S.NewName(Text);
         } else {
             std::string Value;
             Value.reserve(Text.size());
@@ -299,7 +302,7 @@ public:
                     Value.push_back(Text[K]);
                 }
             }
-            Name = S.NewName(Value);
+            Name = AsKey ? S.NewKeyName(Value) : S.NewName(Value);
         }
         Name->SetChanged(false);
         return Name;

@@ -5,6 +5,17 @@
 
 #include "core/StringList.h"
 
+// Freed slots of the object pool are poisoned under AddressSanitizer, so an
+// object used after the store freed it is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VPL_POOL_POISON(P, N) ASAN_POISON_MEMORY_REGION((P), (N))
+#define VPL_POOL_UNPOISON(P, N) ASAN_UNPOISON_MEMORY_REGION((P), (N))
+#else
+#define VPL_POOL_POISON(P, N) ((void)(P), (void)(N))
+#define VPL_POOL_UNPOISON(P, N) ((void)(P), (void)(N))
+#endif
+
 namespace velmo {
 
 namespace {
@@ -64,9 +75,11 @@ void TPDFStructure::FreeAll() {
         if (!O) continue;
         // An object's destructor does not raise: the store's own tear-down
         // and a caller's clear free alike.
-        delete O;
+        Destroy(O);
     }
     Objects.clear();
+    FKeyNames.clear();
+    FPool.Release();
     FReserved = 0;
     FHoles = 0;
     FTearingDown = false;
@@ -151,6 +164,8 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
         auto* N = static_cast<TPDFName*>(Obj);
         auto It = FCommonNames.find(N->FValue);
         if (It != FCommonNames.end() && It->second == N) FCommonNames.erase(It);
+        auto Key = FKeyNames.find(N->FValue);
+        if (Key != FKeyNames.end() && Key->second == N) FKeyNames.erase(Key);
     }
     size_t Used = Objects.size() - FReserved;
     size_t Slot = Obj->FSlot;
@@ -159,7 +174,87 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
         ++FReserved;  // the last object: its slot turns spare at once
     else
         ++FHoles;
-    delete Obj;
+    Destroy(Obj);
+}
+
+void TPDFStructure::Destroy(TPDFObject* Obj) {
+    if (!Obj->FPooled) {
+        delete Obj;
+        return;
+    }
+    size_t Size = 0;
+    switch (Obj->SpyType) {
+        case TPDFName::Tag: Size = sizeof(TPDFName); break;
+        case TPDFNull::Tag: Size = sizeof(TPDFNull); break;
+        case TPDFBoolean::Tag: Size = sizeof(TPDFBoolean); break;
+        case TPDFNumeric::Tag: Size = sizeof(TPDFNumeric); break;
+        case TPDFString::Tag: Size = sizeof(TPDFString); break;
+        case TPDFIndRef::Tag: Size = sizeof(TPDFIndRef); break;
+        case TPDFDictionary::Tag: Size = sizeof(TPDFDictionary); break;
+        case TPDFArray::Tag: Size = sizeof(TPDFArray); break;
+        case TPDFStream::Tag: Size = sizeof(TPDFStream); break;
+        default: break;
+    }
+    Obj->~TPDFObject();
+    FPool.Free(Obj, Size);
+}
+
+// ---------------------------------------------------------------------------
+// Object pool
+
+void* TPDFObjectPool::Allocate(size_t Size) {
+    Size = (Size + 7) & ~size_t{7};
+    if (Size == 0 || Size > kMaxSize) return nullptr;
+    FreeSlot*& Head = FFree[Size / 8];
+    if (Head) {
+        FreeSlot* Slot = Head;
+        VPL_POOL_UNPOISON(Slot, Size);
+        Head = Slot->Next;
+        return Slot;
+    }
+    if (FLeft < Size) {
+        // What is left of the block is a free slot of its own size.
+        if (FLeft >= 8) {
+            auto* Rest = reinterpret_cast<FreeSlot*>(FNext);
+            VPL_POOL_UNPOISON(Rest, FLeft);
+            Rest->Next = FFree[FLeft / 8];
+            FFree[FLeft / 8] = Rest;
+            VPL_POOL_POISON(Rest, FLeft);
+        }
+        FBlocks.reserve(FBlocks.size() + 1);
+        char* Block = static_cast<char*>(::operator new(FBlockSize));
+        FBlocks.push_back({Block, FBlockSize});
+        VPL_POOL_POISON(Block, FBlockSize);
+        FNext = Block;
+        FLeft = FBlockSize;
+        if (FBlockSize < kLargestBlock) FBlockSize *= 2;
+    }
+    char* P = FNext;
+    FNext += Size;
+    FLeft -= Size;
+    VPL_POOL_UNPOISON(P, Size);
+    return P;
+}
+
+void TPDFObjectPool::Free(void* P, size_t Size) {
+    Size = (Size + 7) & ~size_t{7};
+    auto* Slot = static_cast<FreeSlot*>(P);
+    FreeSlot*& Head = FFree[Size / 8];
+    Slot->Next = Head;
+    Head = Slot;
+    VPL_POOL_POISON(Slot, Size);
+}
+
+void TPDFObjectPool::Release() {
+    for (const auto& [Block, Size] : FBlocks) {
+        VPL_POOL_UNPOISON(Block, Size);
+        ::operator delete(Block);
+    }
+    FBlocks.clear();
+    for (FreeSlot*& Head : FFree) Head = nullptr;
+    FNext = nullptr;
+    FLeft = 0;
+    FBlockSize = 1024;
 }
 
 TPDFName* TPDFStructure::FindName(std::string_view Name) const {
@@ -179,6 +274,14 @@ void TPDFStructure::NoteNameAdded(TPDFName* Name) {
 }
 
 void TPDFStructure::NoteNameText(TPDFName* Name, std::string_view OldText) {
+    // The map viewed the old text, which is gone by now: find the name by
+    // its object.
+    for (auto It = FKeyNames.begin(); It != FKeyNames.end(); ++It) {
+        if (It->second == Name) {
+            FKeyNames.erase(It);
+            break;
+        }
+    }
     if (IsCommonNameText(OldText)) {
         auto It = FCommonNames.find(std::string(OldText));
         if (It != FCommonNames.end() && It->second == Name) FCommonNames.erase(It);
@@ -217,12 +320,6 @@ void TPDFStructure::ReplaceIndRef(const TVelmoPDFStringList& AddedObjects, int32
 // ---------------------------------------------------------------------------
 // Factories
 
-template <class T>
-T* TPDFStructure::Make() {
-    auto O = std::make_unique<T>(this);
-    AddObject(O.get());
-    return O.release();
-}
 
 TPDFNull* TPDFStructure::NewNull() { return Make<TPDFNull>(); }
 
@@ -239,12 +336,26 @@ TPDFNumeric* TPDFStructure::NewNumeric(double Value) {
 }
 
 TPDFName* TPDFStructure::NewName(std::string_view Value) {
-    auto O = std::make_unique<TPDFName>(this);
-    // Set before entering the store: a fresh name changes no existing key.
-    O->FValue.assign(Value);
-    O->FChanged = true;
-    AddObject(O.get());
-    return O.release();
+    TPDFName* O = Place<TPDFName>();
+    try {
+        // Set before entering the store: a fresh name changes no existing key.
+        O->FValue.assign(Value);
+        O->FChanged = true;
+        AddObject(O);
+    } catch (...) {
+        Destroy(O);
+        throw;
+    }
+    return O;
+}
+
+TPDFName* TPDFStructure::NewKeyName(std::string_view Value) {
+    auto It = FKeyNames.find(Value);
+    if (It != FKeyNames.end()) return It->second;
+    TPDFName* O = NewName(Value);
+    O->FChanged = false;
+    FKeyNames.emplace(O->FValue, O);
+    return O;
 }
 
 TPDFName* TPDFStructure::NewCommonName(std::string_view Value) {

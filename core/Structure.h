@@ -4,12 +4,15 @@
 // document, and hosts the object-syntax parser (Parser.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Diagnostics.h"
@@ -18,6 +21,38 @@
 namespace velmo {
 
 class TVelmoPDFStringList;
+
+// Memory for the small objects of one store: blocks cut into slots of the
+// size each kind needs, with a free list per size. A large file holds
+// millions of names and numbers; taken one by one from the heap, each
+// would pay the heap's own header and rounding, a third of its size.
+class TPDFObjectPool {
+public:
+    static constexpr size_t kMaxSize = 128;  // larger requests are refused (nil)
+
+    TPDFObjectPool() = default;
+    ~TPDFObjectPool() { Release(); }
+    TPDFObjectPool(const TPDFObjectPool&) = delete;
+    TPDFObjectPool& operator=(const TPDFObjectPool&) = delete;
+
+    // Size bytes aligned for any object kind; nil when Size is above kMaxSize.
+    void* Allocate(size_t Size);
+    // Gives back a slot Allocate(Size) returned.
+    void Free(void* P, size_t Size);
+    // Gives every block back to the heap; every slot must be free by then.
+    void Release();
+
+private:
+    struct FreeSlot {
+        FreeSlot* Next;
+    };
+    FreeSlot* FFree[kMaxSize / 8 + 1] = {};
+    std::vector<std::pair<void*, size_t>> FBlocks;  // each block and its size
+    char* FNext = nullptr;
+    size_t FLeft = 0;
+    size_t FBlockSize = 1024;  // doubles per block up to kLargestBlock
+    static constexpr size_t kLargestBlock = size_t{64} << 10;
+};
 
 // The 31 shared key and type names, bracketed: a name is common when
 // "[" + name + "]" occurs in this text.
@@ -68,6 +103,11 @@ public:
     TPDFNumeric* NewNumeric(double Value);
     TPDFName* NewName(std::string_view Value);
     TPDFName* NewCommonName(std::string_view Value);
+    // The name for a dictionary key read from a file: one object per key
+    // text, shared by every dictionary this store parses (renaming a shared
+    // key renames it everywhere, as for common names). A name whose text
+    // changed, or that was freed, is no longer handed out.
+    TPDFName* NewKeyName(std::string_view Value);
     TPDFString* NewString(std::string_view Value, TPDFStringMode Mode);
     TPDFString* NewTextString(std::u16string_view Value);
     TPDFIndRef* NewIndirectRef(int32_t ObjNum, int32_t GenNum);
@@ -117,8 +157,15 @@ private:
     void ResetCommonNames();
     void NoteNameAdded(TPDFName* Name);
     void NoteNameText(TPDFName* Name, std::string_view OldText);
+    // A new object of kind T in the pool (the heap for kinds too large for
+    // it), entered in the store.
     template <class T>
     T* Make();
+    // The same, not entered yet (the caller enters it).
+    template <class T>
+    T* Place();
+    // Runs the destructor of Obj and gives its memory back where it came from.
+    void Destroy(TPDFObject* Obj);
 
     // Live objects in creation order (freed ones leave a nil hole until the
     // next indexed access), followed by FReserved spare slots.
@@ -130,7 +177,32 @@ private:
     // order (nil: known to be none); a text missing from the map must be
     // looked up by a scan.
     std::unordered_map<std::string, TPDFName*> FCommonNames;
+    // The shared parsed keys by text (the text viewed is the name's own).
+    std::unordered_map<std::string_view, TPDFName*> FKeyNames;
+    // Every object is destroyed (FreeAll) before the pool's blocks go.
+    TPDFObjectPool FPool;
 };
+
+template <class T>
+T* TPDFStructure::Place() {
+    void* Memory = FPool.Allocate(sizeof(T));
+    if (!Memory) return new T(this);
+    T* O = new (Memory) T(this);
+    O->FPooled = true;
+    return O;
+}
+
+template <class T>
+T* TPDFStructure::Make() {
+    T* O = Place<T>();
+    try {
+        AddObject(O);
+    } catch (...) {
+        Destroy(O);
+        throw;
+    }
+    return O;
+}
 
 // Process-wide counter bumped whenever a name changes its text; indexes keyed
 // by name text compare it to know they are stale.

@@ -47,23 +47,25 @@ class TPDFIndObj {
 public:
     explicit TPDFIndObj(TPDFDocument* AParent);
 
+    // Wide fields first and the flags together: a file may list millions
+    // of objects.
     TPDFDocument* FParent;
-    int32_t FObjNum = 0;
-    int32_t FGenNum = 0;
-    bool FDecoded = false;
     TPDFObject* FObj = nullptr;
     int64_t FPosition = 0;  // 0-based offset in the document source; 0 when not from the file
     int64_t FLength = 0;    // bytes up to the next known object or section
     int64_t FSpan = 0;      // that span as built from the table (FLength changes on parse)
-    bool FDecrypted = false;
-    bool FRecoded = false;
     std::string FNewSource;
-    bool FSpooled = false;
-    bool FCompact = false;
+    int32_t FObjNum = 0;
+    int32_t FGenNum = 0;
     int32_t FObjStrNum = 0;
     int32_t FObjStrIndex = 0;
-    bool FDecodeError = false;
     int32_t FDecodeMode = 2;  // 0/1 length first, 2 keyword first, 3 no stream data
+    bool FDecoded = false;
+    bool FDecrypted = false;
+    bool FRecoded = false;
+    bool FSpooled = false;
+    bool FCompact = false;
+    bool FDecodeError = false;
 
     int32_t ObjNum() const { return FObjNum; }
     int32_t GenNum() const { return FGenNum; }
