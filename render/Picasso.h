@@ -231,6 +231,8 @@ public:
     // The same for a pf32bit raster of blue, green, red and straight alpha,
     // handed to GDI+ as it is (no encoded round trip): masked images,
     // stencils in their fill colour and colour-keyed images arrive so.
+    // BM is the caller's scratch raster: a model may change its pixels
+    // (GDI+ premultiplies them in place rather than copying them).
     void DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
                               double LLY, TBitmap& BM);
     void DrawAnyImagePoints(double ULX, double ULY, double URX, double URY, double LLX, double LLY,
