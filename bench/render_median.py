@@ -21,7 +21,7 @@ ratios, not seconds.
     --timeout S  seconds a run may take before it is killed (default 120)
     --before EXE another build of ours (e.g. main's) run in the same
                  interleaving; its median and its ratio to mutool follow
-                 on the file's line ("before <s> ratio <r>")
+                 on the file's line ("before <s> ratio <r> cpu <s>")
 Ours is $VPL_RENDER_PAGES_EXE, or build/rel/bench/bench_render_pages here.
 """
 import argparse
@@ -136,7 +136,8 @@ def main():
                     f'{med("mutool", 1):.4f}')
             if args.before:
                 b = med('before', 0)
-                line += f' before {b:.4f} ratio {b / m if m > 0 else 0:.2f}'
+                line += (f' before {b:.4f} ratio {b / m if m > 0 else 0:.2f} cpu '
+                         f'{med("before", 1):.4f}')
             print(f'{line} {f}', flush=True)
             if ratio > args.above:
                 above.append((ratio, f))
