@@ -232,7 +232,9 @@ public:
     // handed to GDI+ as it is (no encoded round trip): masked images,
     // stencils in their fill colour and colour-keyed images arrive so.
     // Premultiplied: the colours are already weighed by the alpha, and the
-    // rows are read in place.
+    // rows are read in place. Otherwise BM is the caller's scratch raster:
+    // a model may change its pixels (GDI+ premultiplies them in place
+    // rather than copying them).
     void DrawImagePointsAlpha(double ULX, double ULY, double URX, double URY, double LLX,
                               double LLY, TBitmap& BM, bool Premultiplied = false);
     // A stencil's coverage (pf8bit, one byte of opacity a pixel) painted in

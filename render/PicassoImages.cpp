@@ -6,6 +6,7 @@
 // the call returns, whatever path the call takes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -23,6 +24,26 @@ namespace velmo {
 namespace {
 
 GpREAL Single(double V) { return static_cast<GpREAL>(V); }
+
+// The pixels of a pf32bit raster of blue, green, red and straight alpha made
+// premultiplied in place, each colour rounded as the rasteriser rounds when
+// it premultiplies a straight-alpha image itself ((C * A + 127) / 255; all
+// zero where A is 0), so the drawn pixels are the same either way.
+void PremultiplyRows(TBitmap& BM) {
+    const int W = BM.Width();
+    for (int Y = 0; Y < BM.Height(); ++Y) {
+        uint8_t* P = BM.ScanLine(Y);
+        for (int X = 0; X < W; ++X, P += 4) {
+            const uint32_t A = P[3];
+            if (A == 255) continue;
+            if (A == 0) {
+                std::memset(P, 0, 4);
+                continue;
+            }
+            for (int C = 0; C < 3; ++C) P[C] = uint8_t((P[C] * A + 127) / 255);
+        }
+    }
+}
 
 // An image loaded through the binding, disposed when the holder goes.
 class TGdipImage {
@@ -61,9 +82,9 @@ public:
         return FImage != nullptr;
     }
     // The rows of a 24-bit bitmap (blue-green-red, GDI+'s 24-bit layout)
-    // or of a 32-bit one (straight alpha, or premultiplied) as an image,
-    // read where they lie (the bitmap outlives this holder); at Dpi when it
-    // is given.
+    // or of a 32-bit one (straight alpha, or premultiplied with
+    // Premultiplied) as an image, read where they lie (the bitmap outlives
+    // this holder); at Dpi when it is given.
     bool WrapRows(const TBitmap& Bitmap, GpREAL Dpi = 0, bool Premultiplied = false) {
         Reset();
         const TPixelFormat Format = Bitmap.PixelFormat();
@@ -576,8 +597,13 @@ void TGDIPlusPicassoDevice::DrawImagePointsAlpha(double ULX, double ULY, double 
     if (FGraphics == nullptr || Canvas.GDIPlus() == nullptr) return;
     if (BM.PixelFormat() != pf32bit) return;
     // The rows are the bitmap's own, top first; GDI+ reads them in place.
+    // Straight alpha would be copied whole into premultiplied pixels for
+    // every draw (a page-sized buffer of fresh memory for a page-sized
+    // masked image): the caller's scratch raster is premultiplied here,
+    // by the rasteriser's own rule, and read as it stands.
+    if (!Premultiplied) PremultiplyRows(BM);
     TGdipImage Image(Canvas.GDIPlus());
-    if (!Image.WrapRows(BM, 0, Premultiplied)) return;
+    if (!Image.WrapRows(BM, 0, true)) return;
     const GpPointF Points[3] = {
         {Single(ULX), Single(ULY)}, {Single(URX), Single(URY)}, {Single(LLX), Single(LLY)}};
     Canvas.SetGDIPlusImageMode();

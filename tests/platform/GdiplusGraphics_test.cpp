@@ -542,6 +542,50 @@ TEST_F(Gdiplus, IndexedBitmapDrawsAsItsColours) {
     gp::DisposeLiveImage(Straight);
 }
 
+// The page renderer hands a masked image to GDI+ premultiplied in place,
+// each colour as (C * A + 127) / 255 and all zero where A is 0, instead of
+// as straight alpha that GDI+ would copy into premultiplied pixels: both
+// must draw the same pixels, for every alpha over colours at both ends and
+// between, scaled and placed off the pixel grid.
+TEST_F(Gdiplus, StraightAlphaDrawsAsItsPremultipliedPixels) {
+    constexpr int W = 256, H = 4;
+    const uint8_t Colours[H][3] = {{0, 0, 0}, {255, 255, 255}, {17, 128, 254}, {201, 3, 99}};
+    auto Make = [&](GpPixelFormat Format) {
+        TGPStatus S;
+        GpBitmap* B = gp::NewBitmap(W, H, Format, S);
+        EXPECT_EQ(S, gsOk);
+        for (int Y = 0; Y < H; ++Y)
+            for (int X = 0; X < W; ++X) {
+                uint8_t* P = B->Row(Y) + 4 * X;
+                const uint32_t A = uint32_t(X);
+                for (int C = 0; C < 3; ++C) {
+                    const uint32_t V = Colours[Y][C];
+                    P[C] = Format == PixelFormat32bppARGB ? uint8_t(V)
+                           : A == 0                       ? 0
+                                                          : uint8_t((V * A + 127) / 255);
+                }
+                P[3] = uint8_t(A);
+            }
+        return B;
+    };
+    // Onto a target that is not all white, so that every alpha shows.
+    auto Draw = [&](GpBitmap* Image) {
+        TImageTarget T(300, 12);
+        for (int Y = 0; Y < 12; ++Y)
+            for (int X = 0; X < 300; ++X) T.B->Row(Y)[3 * X + Y % 3] = uint8_t(X * 7 + Y);
+        const GpPointF P[3] = {{3.25f, 1.5f}, {293.75f, 1.5f}, {3.25f, 10.25f}};
+        EXPECT_EQ(gp::GdipDrawImagePoints(T.G, Image, P, 3), gsOk);
+        gp::DisposeLiveImage(Image);
+        return T.Bytes();
+    };
+    const std::vector<uint8_t> Straight = Draw(Make(PixelFormat32bppARGB));
+    const std::vector<uint8_t> Premultiplied = Draw(Make(PixelFormat32bppPARGB));
+    ASSERT_EQ(Straight.size(), Premultiplied.size());
+    for (size_t I = 0; I < Straight.size(); ++I)
+        ASSERT_EQ(Straight[I], Premultiplied[I])
+            << "pixel " << I / 3 % 300 << ", " << I / 3 / 300;
+}
+
 TEST(GdiplusStartup, CallsBeforeStartupAreRefused) {
     ASSERT_FALSE(gp::Started());
     GpPath* P = nullptr;
