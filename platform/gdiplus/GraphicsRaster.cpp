@@ -33,11 +33,15 @@ void Check(cairo_t* Cr) {
 constexpr double CoordLimit = double(1 << 22);
 double Clamp(double V) { return std::isfinite(V) ? std::clamp(V, -CoordLimit, CoordLimit) : 0.0; }
 
-// Mask pixels rasterised at a time. A band of an image drawn onto 24-bit
-// pixels is also laid on a 32-bit copy of its pixels: 64 kilopixels keep
-// that copy and the mask near a third of a megabyte together, where a
-// page-sized band held megabytes.
-constexpr int64_t BandPixels = int64_t(1) << 16;
+// Mask pixels rasterised at a time. (A band's edges cut the shape's edges
+// where cairo steps them: the coverage there depends on where bands start,
+// so their size stays as it is.)
+constexpr int64_t BandPixels = int64_t(1) << 20;
+// Pixels of a band laid on a 32-bit copy at a time (an image drawn onto
+// 24-bit pixels): the copy stays a quarter of a megabyte where a page-wide
+// band held megabytes. Every row is composed on its own, so the rows laid
+// at a time do not change a pixel.
+constexpr int64_t WidenPixels = int64_t(1) << 16;
 
 struct TRect {
     int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
@@ -987,13 +991,15 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     const bool Blend = Direct && !Copy && BlendsDirectly(T.Format) && !S->Image &&
                        (!S->Brush || S->Brush->Kind == TGpBrushKind::Solid);
     TSolidBlend Solid(Premultiplied(S->Brush ? S->Brush->Color : S->Color));
+    // Rows of a band laid on the copy at a time.
+    const int WidenH = int(std::clamp<int64_t>(WidenPixels / std::max(1, SW), 1, BandH));
     if (Widen) {
         try {
             // Without Spread the window is the copy's whole width.
             if (Spread)
-                Rows.resize(size_t(W) * size_t(BandH));
+                Rows.resize(size_t(W) * size_t(WidenH));
             else
-                Uncleared.reset(new uint32_t[size_t(W) * size_t(BandH)]);
+                Uncleared.reset(new uint32_t[size_t(W) * size_t(WidenH)]);
         } catch (const std::bad_alloc&) {
             return gsOutOfMemory;
         }
@@ -1033,13 +1039,14 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             vpixman::pixman_image_composite32(PIXMAN_OP_IN, Kept.P, nullptr, Mask,
                                               Area.X0 - ClipMask->X0, Y0 - ClipMask->Y0, 0, 0, 0, 0,
                                               W, H);
-        if (Widen) {
+        for (int WY0 = 0; Widen && WY0 < RH; WY0 += WidenH) {
             // The window's pixels of the rows, at their columns of the copy
             // (the rest of it stays as it is: only the window goes back).
             const int Bpp = T.Format == PIXMAN_r8g8b8 ? 3 : 4;
             const size_t At = size_t(Out.X0 - SX0);
-            for (int Y = 0; Y < RH; ++Y) {
-                const uint8_t* In = T.Bits + size_t(RY0 - T.OY + Y) * size_t(T.Stride) +
+            const int WH = std::min(WidenH, RH - WY0), WRY0 = RY0 + WY0;
+            for (int Y = 0; Y < WH; ++Y) {
+                const uint8_t* In = T.Bits + size_t(WRY0 - T.OY + Y) * size_t(T.Stride) +
                                     size_t(Out.X0 - T.OX) * size_t(Bpp);
                 uint32_t* Row = RowsData + size_t(Y) * size_t(SW) + At;
                 for (int X = 0; X < OW; ++X, In += Bpp) {
@@ -1053,13 +1060,14 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                 }
             }
             pixman_image_t* Band =
-                vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, RH, RowsData, SW * 4);
+                vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, WH, RowsData, SW * 4);
             if (Band) {
-                Composite(Src.P, Mask, Band, Copy, SX0, RY0, 0, 0, SW, RH, SX0 - Area.X0, MY);
+                Composite(Src.P, Mask, Band, Copy, SX0, WRY0, 0, 0, SW, WH, SX0 - Area.X0,
+                          MY + WY0);
                 vpixman::pixman_image_unref(Band);
             }
-            for (int Y = 0; Y < RH; ++Y) {
-                uint8_t* Row = T.Bits + size_t(RY0 - T.OY + Y) * size_t(T.Stride) +
+            for (int Y = 0; Y < WH; ++Y) {
+                uint8_t* Row = T.Bits + size_t(WRY0 - T.OY + Y) * size_t(T.Stride) +
                                size_t(Out.X0 - T.OX) * size_t(Bpp);
                 const uint32_t* In = RowsData + size_t(Y) * size_t(SW) + At;
                 for (int X = 0; X < OW; ++X, Row += Bpp) {
@@ -1072,6 +1080,9 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                     Row[2] = uint8_t(In[X] >> 16);
                 }
             }
+        }
+        if (Widen) {
+            // Laid above, a slice of rows at a time.
         } else if (Blend) {
             BlendSolidMask(T, Solid, MaskBits + size_t(MY) * size_t(MaskStride) + size_t(MX),
                            MaskStride, Out.X0 - T.OX, RY0 - T.OY, OW, RH);

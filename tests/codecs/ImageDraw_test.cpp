@@ -421,9 +421,14 @@ TEST(ImageDraw, PicturesDrawnSmallKeepAReducedRaster) {
         ASSERT_NE(Dec, nullptr);
         ASSERT_NE(Dec->Bitmap(), nullptr);
         EXPECT_EQ(Dec->Bitmap()->Width(), C.Want);
+        // A stencil keeps only its coverage, one byte a pixel.
+        const bool Stencil = C.Dict.find("/ImageMask true") != std::string::npos;
+        EXPECT_EQ(Dec->Bitmap()->PixelFormat() == velmo::pf8bit, Stencil && C.Want < 16);
         if (C.Mean >= 0) {
-            const velmo::TColor Px = Dec->Bitmap()->GetPixel(1, 1);
-            EXPECT_NEAR(int(Px & 0xFF), C.Mean, 1) << std::hex << Px;
+            const int Px = Dec->Bitmap()->PixelFormat() == velmo::pf8bit
+                               ? Dec->Bitmap()->ScanLine(1)[1]
+                               : int(Dec->Bitmap()->GetPixel(1, 1) & 0xFF);
+            EXPECT_NEAR(Px, C.Mean, 1) << std::hex << Px;
         }
     }
     // A reduced JPEG drawn larger later is decoded again at the size the

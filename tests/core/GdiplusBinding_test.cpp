@@ -82,8 +82,9 @@ private:
 
 TEST(GdiplusBinding, StatusInjection) {
     const std::vector<std::string> Names = EntryPointNames();
-    // The hundred and one the canvas uses, GdipDeleteMatrix, GdipDeleteFont.
-    ASSERT_EQ(Names.size(), 103u);
+    // The hundred and one the canvas uses, GdipDeleteMatrix, GdipDeleteFont,
+    // GdipSetImagePalette.
+    ASSERT_EQ(Names.size(), 104u);
 
     // No such library, as a bare name and as a file.
     for (const char16_t* Missing :
