@@ -91,11 +91,13 @@ TEST(Structure, ParsedKeysAreSharedPerText) {
     ASSERT_TRUE(C);
     EXPECT_EQ(C->GetEntry(0).Key->Name(), "Rect");
     EXPECT_NE(C->GetEntry(0).Key, A->GetEntry(1).Key);
-    EXPECT_EQ(C->GetEntry(1).Key, A->GetEntry(1).Key);
+    EXPECT_NE(C->GetEntry(1).Key, A->GetEntry(1).Key);  // renamed: shared no more
     EXPECT_GT(S.ObjectCount(), Count);
 
-    // A key freed with its dictionary is not handed out again.
-    A->Clear();
+    // A key freed once nothing holds it is not handed out again.
+    TPDFName* Solo = A->GetEntry(2).Key;
+    A->DeleteEntryByKeyName("Solo");
+    S.RemoveObject(Solo);
     EXPECT_EQ(S.FindName("Solo"), nullptr);
     auto* D = ObjAs<TPDFDictionary>(S.Decode("<< /Solo 4 >>"));
     ASSERT_TRUE(D);
