@@ -505,10 +505,6 @@ bool TPDFDocument::GetCompactSlot(TPDFIndObj* IO, std::string_view& Slot) {
                           : 0;
         os->IndexRead =
             ReadNumberArray(std::string_view(os->DecodedStream).substr(0, firstLen), os->Index);
-        // Both are kept for the document's life (their objects are parsed one
-        // by one as they are reached): not the slack their growth left.
-        os->DecodedStream.shrink_to_fit();
-        os->Index.shrink_to_fit();
         s->SetLinkedObject(os);
         FObjectStreams.push_back(std::move(owned));
     }

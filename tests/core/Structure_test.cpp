@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/StringList.h"
 
 namespace velmo {
@@ -60,6 +63,75 @@ TEST(Structure, CommonNameFindsTheFirstParsedName) {
     A->SetTo("Font");
     EXPECT_EQ(S2.NewCommonName("Font"), A);
     EXPECT_NE(A, Later);
+}
+
+// A file of many small dictionaries (tens of thousands of link annotations
+// in one object stream) repeats a few keys: each text is one key object.
+TEST(Structure, ParsedKeysAreSharedPerText) {
+    TPDFStructure S;
+    auto* A = ObjAs<TPDFDictionary>(S.Decode("<< /Type /Annot /Rect [0 0 1 1] /Solo 1 >>"));
+    auto* B = ObjAs<TPDFDictionary>(S.Decode("<</Rect[1 1 2 2]/Ty#70e/Annot>>"));
+    ASSERT_TRUE(A && B);
+    const int32_t Count = S.ObjectCount();
+    EXPECT_EQ(A->GetEntry(0).Key, B->GetEntry(1).Key);  // an escaped key shares too
+    EXPECT_EQ(A->GetEntry(1).Key, B->GetEntry(0).Key);
+    EXPECT_EQ(A->GetEntry(0).Key->HolderCount(), 2u);
+    EXPECT_FALSE(A->GetEntry(0).Key->HasChanged());
+    // Values stay objects of their own: a name value may be set in place.
+    EXPECT_NE(A->GetEntry(0).Value, B->GetEntry(1).Value);
+    TPDFStructure Alone;
+    EXPECT_EQ(A->Output(), Alone.Decode("<< /Type /Annot /Rect [0 0 1 1] /Solo 1 >>")->Output());
+    EXPECT_EQ(B->Output(), Alone.Decode("<< /Rect [1 1 2 2] /Type /Annot >>")->Output());
+
+    // A renamed key is renamed wherever it is shared, and no longer handed
+    // out for its old text.
+    A->RenameKey("Rect", "Box");
+    EXPECT_EQ(B->GetEntry(0).Key->Name(), "Box");
+    auto* C = ObjAs<TPDFDictionary>(S.Decode("<< /Rect 2 /Box 3 >>"));
+    ASSERT_TRUE(C);
+    EXPECT_EQ(C->GetEntry(0).Key->Name(), "Rect");
+    EXPECT_NE(C->GetEntry(0).Key, A->GetEntry(1).Key);
+    EXPECT_NE(C->GetEntry(1).Key, A->GetEntry(1).Key);  // renamed: shared no more
+    EXPECT_GT(S.ObjectCount(), Count);
+
+    // A key freed once nothing holds it is not handed out again.
+    TPDFName* Solo = A->GetEntry(2).Key;
+    A->DeleteEntryByKeyName("Solo");
+    S.RemoveObject(Solo);
+    EXPECT_EQ(S.FindName("Solo"), nullptr);
+    auto* D = ObjAs<TPDFDictionary>(S.Decode("<< /Solo 4 >>"));
+    ASSERT_TRUE(D);
+    EXPECT_EQ(D->GetEntry(0).Key->Name(), "Solo");
+    EXPECT_EQ(D->IntValue("Solo", 0), 4);
+}
+
+// Objects come from the store's pool: freed ones give their slot to the
+// next, and a cleared store starts again from nothing.
+TEST(Structure, PooledObjectsSurviveFreesAndClears) {
+    TPDFStructure S;
+    TPDFStructure Alone;
+    auto Text = [](size_t I) {
+        return "<< /N " + std::to_string(I) + " /S (x) /A [/B 1 0 R true null] >>";
+    };
+    for (int Round = 0; Round < 2; ++Round) {
+        std::vector<TPDFDictionary*> Dicts;
+        for (int I = 0; I < 3000; ++I) {
+            auto* D = ObjAs<TPDFDictionary>(S.Decode(Text(static_cast<size_t>(I))));
+            ASSERT_TRUE(D);
+            Dicts.push_back(D);
+        }
+        for (size_t I = 0; I < Dicts.size(); I += 2) {
+            Dicts[I]->Purge();
+            Dicts[I] = nullptr;
+        }
+        for (int I = 0; I < 1500; ++I) S.NewString("y", smHex);
+        for (size_t I = 1; I < Dicts.size(); I += 2) {
+            EXPECT_EQ(Dicts[I]->IntValue("N", -1), static_cast<int32_t>(I));
+            EXPECT_EQ(Dicts[I]->Output(), Alone.Decode(Text(I))->Output());
+        }
+        S.Clear();
+        EXPECT_EQ(S.ObjectCount(), 0);
+    }
 }
 
 TEST(Structure, RemoveObjectRules) {
