@@ -336,17 +336,12 @@ TPDFNumeric* TPDFStructure::NewNumeric(double Value) {
 }
 
 TPDFName* TPDFStructure::NewName(std::string_view Value) {
-    TPDFName* O = Place<TPDFName>();
-    try {
-        // Set before entering the store: a fresh name changes no existing key.
-        O->FValue.assign(Value);
-        O->FChanged = true;
-        AddObject(O);
-    } catch (...) {
-        Destroy(O);
-        throw;
-    }
-    return O;
+    TPlaced<TPDFName> O(Place<TPDFName>(), TDestroyer{this});
+    // Set before entering the store: a fresh name changes no existing key.
+    O->FValue.assign(Value);
+    O->FChanged = true;
+    AddObject(O.get());
+    return O.release();
 }
 
 TPDFName* TPDFStructure::NewKeyName(std::string_view Value) {

@@ -9,6 +9,7 @@
 #include <new>
 #include <initializer_list>
 #include <span>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -166,6 +167,14 @@ private:
     T* Place();
     // Runs the destructor of Obj and gives its memory back where it came from.
     void Destroy(TPDFObject* Obj);
+    // Holds a placed object not yet entered, so a failure to enter it
+    // gives it back.
+    struct TDestroyer {
+        TPDFStructure* Owner;
+        void operator()(TPDFObject* Obj) const { Owner->Destroy(Obj); }
+    };
+    template <class T>
+    using TPlaced = std::unique_ptr<T, TDestroyer>;
 
     // Live objects in creation order (freed ones leave a nil hole until the
     // next indexed access), followed by FReserved spare slots.
@@ -194,14 +203,9 @@ T* TPDFStructure::Place() {
 
 template <class T>
 T* TPDFStructure::Make() {
-    T* O = Place<T>();
-    try {
-        AddObject(O);
-    } catch (...) {
-        Destroy(O);
-        throw;
-    }
-    return O;
+    TPlaced<T> O(Place<T>(), TDestroyer{this});
+    AddObject(O.get());
+    return O.release();
 }
 
 // Process-wide counter bumped whenever a name changes its text; indexes keyed
