@@ -274,14 +274,9 @@ void TPDFStructure::NoteNameAdded(TPDFName* Name) {
 }
 
 void TPDFStructure::NoteNameText(TPDFName* Name, std::string_view OldText) {
-    // The map viewed the old text, which is gone by now: find the name by
-    // its object.
-    for (auto It = FKeyNames.begin(); It != FKeyNames.end(); ++It) {
-        if (It->second == Name) {
-            FKeyNames.erase(It);
-            break;
-        }
-    }
+    // A shared key renamed is handed out no more for its old text.
+    if (auto Key = FKeyNames.find(OldText); Key != FKeyNames.end() && Key->second == Name)
+        FKeyNames.erase(Key);
     if (IsCommonNameText(OldText)) {
         auto It = FCommonNames.find(std::string(OldText));
         if (It != FCommonNames.end() && It->second == Name) FCommonNames.erase(It);
@@ -349,7 +344,7 @@ TPDFName* TPDFStructure::NewKeyName(std::string_view Value) {
     if (It != FKeyNames.end()) return It->second;
     TPDFName* O = NewName(Value);
     O->FChanged = false;
-    FKeyNames.emplace(O->FValue, O);
+    FKeyNames.emplace(std::string(Value), O);
     return O;
 }
 

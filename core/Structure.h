@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <memory>
@@ -186,8 +187,14 @@ private:
     // order (nil: known to be none); a text missing from the map must be
     // looked up by a scan.
     std::unordered_map<std::string, TPDFName*> FCommonNames;
-    // The shared parsed keys by text (the text viewed is the name's own).
-    std::unordered_map<std::string_view, TPDFName*> FKeyNames;
+    // The shared parsed keys by text, looked up without making a string
+    // (distinct key texts are few, so the map holds its own copies: a name
+    // whose text changes is then found by its old text).
+    struct TKeyTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view S) const { return std::hash<std::string_view>{}(S); }
+    };
+    std::unordered_map<std::string, TPDFName*, TKeyTextHash, std::equal_to<>> FKeyNames;
     // Every object is destroyed (FreeAll) before the pool's blocks go.
     TPDFObjectPool FPool;
 };
