@@ -155,7 +155,7 @@ void TBitmap::TakeFrom(TBitmap& Source) {
     FHeight = Source.FHeight;
     FPixelFormat = Source.FPixelFormat;
     FStride = Source.FStride;
-    FPixels.swap(Source.FPixels);
+    FPixels.Swap(Source.FPixels);
     FPalette.swap(Source.FPalette);
 }
 
@@ -165,8 +165,7 @@ void TBitmap::Allocate(int Width, int Height, TPixelFormat Format) {
     if (int64_t(Width) * Height > MaxPixels)
         throw EOutOfResources("Out of system resources");
     int64_t stride = StrideOf(Width, velmo::BitsPerPixel(Format));
-    std::vector<uint8_t> pixels(size_t(stride * Height), 0);
-    FPixels.swap(pixels);
+    FPixels.AllocateZero(size_t(stride * Height));
     FWidth = Width;
     FHeight = Height;
     FStride = size_t(stride);
@@ -183,28 +182,29 @@ void TBitmap::SetSize(int Width, int Height) {
         throw EOutOfResources("Out of system resources");
     const int bits = BitsPerPixel();
     const int64_t stride = StrideOf(Width, bits);
-    if (Empty() && FPixels.capacity() >= size_t(stride * Height)) {
-        // Nothing to keep, and room enough: memory already touched is
-        // cleared rather than fresh memory faulted in.
-        FPixels.assign(size_t(stride * Height), 0);
+    if (Empty()) {
+        // Nothing to keep: storage held and large enough (memory already
+        // touched) is cleared rather than fresh memory faulted in.
+        FPixels.AssignZero(size_t(stride * Height));
         FWidth = Width;
         FHeight = Height;
         FStride = size_t(stride);
         return;
     }
-    std::vector<uint8_t> pixels(size_t(stride * Height), 0);
+    TPixelStore pixels;
+    pixels.AllocateZero(size_t(stride * Height));
     const int keepW = std::min(Width, FWidth);
     const int keepH = std::min(Height, FHeight);
     const size_t keepBytes = size_t((int64_t(keepW) * bits + 7) / 8);
     for (int y = 0; y < keepH && keepBytes > 0; ++y) {
-        uint8_t* dst = pixels.data() + size_t(y) * size_t(stride);
+        uint8_t* dst = pixels.Data() + size_t(y) * size_t(stride);
         std::memcpy(dst, ScanLine(y), keepBytes);
         // Bits of pixels beyond the kept width in the last byte become zero.
         int spare = int(keepBytes * 8 - size_t(keepW) * size_t(bits));
         if (spare > 0)
             dst[keepBytes - 1] &= uint8_t(0xFF << spare);
     }
-    FPixels.swap(pixels);
+    FPixels.Swap(pixels);
     FWidth = Width;
     FHeight = Height;
     FStride = size_t(stride);
@@ -212,10 +212,9 @@ void TBitmap::SetSize(int Width, int Height) {
 
 void TBitmap::PassStorageTo(TBitmap& Next) {
     if (&Next == this || !Next.Empty()) return;
-    Next.FPixels.swap(FPixels);
-    Next.FPixels.clear();
-    FPixels.clear();
-    FPixels.shrink_to_fit();
+    Next.FPixels.Swap(FPixels);
+    Next.FPixels.Clear();
+    FPixels.Release();
     FWidth = 0;
     FHeight = 0;
     FStride = StrideOf(0, BitsPerPixel());
@@ -224,13 +223,13 @@ void TBitmap::PassStorageTo(TBitmap& Next) {
 uint8_t* TBitmap::ScanLine(int Row) {
     if (Row < 0 || Row >= FHeight)
         return nullptr;
-    return FPixels.data() + size_t(Row) * FStride;
+    return FPixels.Data() + size_t(Row) * FStride;
 }
 
 const uint8_t* TBitmap::ScanLine(int Row) const {
     if (Row < 0 || Row >= FHeight)
         return nullptr;
-    return FPixels.data() + size_t(Row) * FStride;
+    return FPixels.Data() + size_t(Row) * FStride;
 }
 
 void TBitmap::SetPalette(std::vector<TRGBQuad> Palette) {
@@ -383,7 +382,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Format) {
             }
         }
     }
-    FPixels.swap(target.FPixels);
+    FPixels.Swap(target.FPixels);
     FPalette.swap(target.FPalette);
     FStride = target.FStride;
     FPixelFormat = Format;

@@ -22,6 +22,7 @@
 #include "platform/files/Stream.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Graphics.h"
+#include "platform/gdi/PixelStore.h"
 
 namespace velmo {
 
@@ -60,7 +61,7 @@ public:
     // when sized as any bitmap is. Nothing happens when Next is not empty.
     void PassStorageTo(TBitmap& Next);
     // Bytes of pixel storage held, in use or not.
-    size_t StorageBytes() const { return FPixels.capacity(); }
+    size_t StorageBytes() const { return FPixels.Capacity(); }
 
     TPixelFormat PixelFormat() const { return FPixelFormat; }
     // Converts the pixels to the new format. Into a palette format, colours
@@ -121,7 +122,7 @@ private:
     int FHeight = 0;
     TPixelFormat FPixelFormat = pf24bit;
     size_t FStride = 0;
-    std::vector<uint8_t> FPixels;
+    TPixelStore FPixels;
     std::vector<TRGBQuad> FPalette;
     std::unique_ptr<TCanvas> FCanvas;
     HGDIOBJ FHandle = nullptr;

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/files/WideFile.h"
 #include "tests/support/TestSupport.h"
@@ -302,23 +303,41 @@ TEST(Bitmap, SizeFormatAndPixels) {
     EXPECT_EQ(c.GetPixel(1, 0), clBlack);
     EXPECT_EQ(TBitmap::DefaultPalette(pf8bit).size(), 256u);
 
-    // Copies are deep.
+    // Copies are deep, of small and of mapped storage.
     TBitmap copy(c);
     copy.SetPixel(0, 0, clBlack);
     EXPECT_EQ(c.GetPixel(0, 0), clWhite);
+    TBitmap large(800, 600, pf32bit);
+    large.SetPixel(799, 599, clWhite);
+    TBitmap largeCopy(large);
+    largeCopy.SetPixel(799, 599, clBlack);
+    EXPECT_EQ(large.GetPixel(799, 599), clWhite);
+    EXPECT_EQ(largeCopy.GetPixel(0, 0), clBlack);
+    TBitmap moved(std::move(largeCopy));
+    EXPECT_EQ(moved.GetPixel(799, 599), clBlack);
+    EXPECT_TRUE(largeCopy.Empty());
 }
 
 // Storage handed on carries no pixels: the receiving bitmap, sized, is as
 // a new bitmap of its format, whatever the storage held, and uses that
 // storage when it is large enough.
 TEST(Bitmap, StoragePassedOnComesBackCleared) {
+    // Storage of a megabyte or more is mapped on its own rather than taken
+    // from the heap: those cases take both roads.
     const struct {
         const char* name;
+        int usedW, usedH;
         int w, h;  // the receiver's size
-    } cases[] = {{"same size", 40, 30}, {"smaller", 17, 9}, {"larger", 64, 50}};
+    } cases[] = {{"same size", 40, 30, 40, 30},
+                 {"smaller", 40, 30, 17, 9},
+                 {"larger", 40, 30, 64, 50},
+                 {"mapped, same size", 700, 700, 700, 700},
+                 {"mapped, smaller", 1000, 800, 300, 200},
+                 {"heap to mapped", 40, 30, 900, 700},
+                 {"mapped to larger mapped", 700, 700, 1500, 1100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TBitmap used(40, 30, pf24bit);
+        TBitmap used(c.usedW, c.usedH, pf24bit);
         for (int y = 0; y < used.Height(); ++y)
             std::fill_n(used.ScanLine(y), used.BytesPerScanLine(), uint8_t(0xA5));
         const size_t held = used.StorageBytes();
