@@ -10,10 +10,16 @@ namespace {
 
 double ClampUnit(double V) { return V > 0 ? (V < 1 ? V : 1) : 0; }
 
+// V in [0, 255] to the nearest integer, halves away from zero as lround
+// does, without a call into the maths library: shadings convert every pixel.
+uint32_t NearestByte(double V) {
+    const auto I = uint32_t(V);
+    return V - double(I) >= 0.5 ? I + 1 : I;
+}
+
 uint32_t PackRGB(double R, double G, double B) {
-    return (uint32_t(std::lround(ClampUnit(R) * 255)) << 16) |
-           (uint32_t(std::lround(ClampUnit(G) * 255)) << 8) |
-           uint32_t(std::lround(ClampUnit(B) * 255));
+    return (NearestByte(ClampUnit(R) * 255) << 16) | (NearestByte(ClampUnit(G) * 255) << 8) |
+           NearestByte(ClampUnit(B) * 255);
 }
 
 // A device colour (0x00BBGGRR) as 0x00RRGGBB.
