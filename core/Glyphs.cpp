@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kGlyphListIndexSize = ('z' - 'A' + 1) * 3;
 
 struct GlyphListTables {
-    std::string Bytes;
+    std::string_view Bytes;  // the built-in resource, read in place
     // Where each entry of Bytes starts (its length byte), in the order of
     // the names and, among equal names, of the list: a few bytes an entry
     // where a hash map of the names took some fifty.
@@ -35,16 +35,15 @@ struct GlyphListTables {
     std::unordered_map<std::uint16_t, int> SymbolByUnicode;
 };
 
-std::string_view EntryName(const std::string& Bytes, std::uint32_t At) {
+std::string_view EntryName(std::string_view Bytes, std::uint32_t At) {
     return std::string_view(Bytes.data() + At + 1, static_cast<unsigned char>(Bytes[At]));
 }
 
 const GlyphListTables& Tables() {
     static const GlyphListTables tables = [] {
         GlyphListTables t;
-        t.Bytes = FlateDecompress(Resources::Get(Resources::kGlyphList));
-        t.Bytes.shrink_to_fit();  // kept for the process: no spare room
-        const std::string& b = t.Bytes;
+        t.Bytes = Resources::Get(Resources::kGlyphList);
+        const std::string_view b = t.Bytes;
         std::size_t pos = kGlyphListIndexSize;
         while (b.size() >= kGlyphListIndexSize && pos < b.size()) {
             std::size_t len = static_cast<unsigned char>(b[pos]);
@@ -53,10 +52,13 @@ const GlyphListTables& Tables() {
             pos += 1 + len + 2;
         }
         t.ByName.shrink_to_fit();
-        // Stable: the first entry of a name counts.
-        std::stable_sort(t.ByName.begin(), t.ByName.end(), [&b](std::uint32_t x, std::uint32_t y) {
+        // The list is built in the byte order of its names, and then needs
+        // no sorting; stable where it does: the first entry of a name counts.
+        const auto ByText = [b](std::uint32_t x, std::uint32_t y) {
             return EntryName(b, x) < EntryName(b, y);
-        });
+        };
+        if (!std::is_sorted(t.ByName.begin(), t.ByName.end(), ByText))
+            std::stable_sort(t.ByName.begin(), t.ByName.end(), ByText);
         for (int i = 0; i < kStandardGlyphCount; ++i)
             t.LatinByUnicode.emplace(StandardGlyphUnicodes[i], i);
         for (int i = 0; i < kSymbolGlyphCount; ++i)
@@ -92,7 +94,7 @@ int SymbolGlyphIndex(std::string_view Name) {
 
 }  // namespace
 
-const std::string& GlyphList() { return Tables().Bytes; }
+std::string_view GlyphList() { return Tables().Bytes; }
 
 std::uint16_t GlyphNameToUnicode(std::string_view Name) {
     if (Name.empty()) return 0;

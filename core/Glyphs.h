@@ -16,11 +16,10 @@ class TVelmoPDFStringList;
 
 using TPDFCharsetNames = std::array<std::string, 256>;
 
-// The inflated glyph list: a 58-entry index of 24-bit positions by first
-// character ('A'..'z'), then entries of name length, name and a 16-bit
-// little-endian Unicode value, sorted by name. Empty when the built-in data
-// is damaged (every look-up then answers 0).
-const std::string& GlyphList();
+// The built-in glyph list, read in place: a 58-entry index of 24-bit
+// positions by first character ('A'..'z'), then entries of name length, name
+// and a 16-bit little-endian Unicode value, sorted by name.
+std::string_view GlyphList();
 
 // The Unicode value of a glyph name in the glyph list, 0 when it lacks the
 // name; "C" followed by decimal digits gives that number (low 16 bits).

@@ -88,7 +88,7 @@ const std::unordered_map<char16_t, std::string>& NamesByUnicode() {
         };
         // The list: a 58-entry index of 3-byte positions, then entries of
         // name length, name and a 16-bit little-endian value.
-        const std::string& list = GlyphList();
+        const std::string_view list = GlyphList();
         constexpr size_t kIndexSize = ('z' - 'A' + 1) * 3;
         size_t pos = kIndexSize;
         while (list.size() >= kIndexSize && pos < list.size()) {

@@ -24,7 +24,7 @@ constexpr int kCIDToUnicodeBase = 11000;  // + code page 932/936/949/950, zlib
 // the CID (16 bits) and the value (32 bits), little-endian, zlib
 constexpr int kCIDToUnicodeWideBase = 10900;
 constexpr int kSRGBProfile = 12101;       // ICC profile, stored as it stands
-constexpr int kGlyphList = 15902;         // indexed glyph list, zlib
+constexpr int kGlyphList = 15902;         // indexed glyph list, as it stands
 constexpr int kDingbatsFont = 15903;      // TrueType font, zlib
 constexpr int kSymbolFont = 15904;        // TrueType font, as it stands
 constexpr int kFontAliases = 15905;       // fontconfig rules, as they stand

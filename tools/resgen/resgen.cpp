@@ -10,7 +10,8 @@
 //         as upper-case hexadecimal text, two digits a byte (for data the
 //         engine writes into files as it stands)
 //   agl   a glyph list text ("name;XXXX[ XXXX...]" lines, "#" comments) turned
-//         into the indexed binary glyph list, zlib-compressed
+//         into the indexed binary glyph list, as it stands (the engine reads
+//         it in place: inflating it cost more than the rest of a small page)
 //   cid   a CID-to-Unicode text (one hexadecimal value a line, line n = CID n)
 //         turned into 16-bit little-endian values, CID 0 = U+FFFD,
 //         zlib-compressed; values beyond U+FFFF do not fit and become 0
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
             else if (mode == "hexzlib")
                 data = Hex(CompressDefault(data));
             else if (mode == "agl")
-                data = Compress(GlyphList(data));
+                data = GlyphList(data);
             else if (mode == "cid")
                 data = Compress(CidTable(data));
             else if (mode == "cidwide")
