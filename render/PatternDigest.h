@@ -31,9 +31,12 @@ namespace velmo {
 // here. The parts of all those patterns together hold at most kPixels
 // pixels, the part used longest ago going first: each pattern keeping its
 // own made a page of many large cells hold one page-sized part for each.
+// kPixels holds one whole A4 or Letter page at 72 dpi: room for two, as
+// before, kept a second page of pixels that a page of many page-sized
+// cells, each painted once, never used again.
 class TCellPartShelf {
 public:
-    static constexpr size_t kPixels = size_t(1) << 20;
+    static constexpr size_t kPixels = size_t(1) << 19;
     struct TPart {
         uint64_t Key = 0;  // the pattern's FCellPartKey
         int32_t X = 0, Y = 0, W = 0, H = 0;
