@@ -365,18 +365,19 @@ const TPDFTTEncodingRecord& EmptyRecord() {
 // Adds code -> glyph unless the code already has a glyph (the first wins).
 class TSubtableBuilder {
 public:
-    explicit TSubtableBuilder(TPDFTTEncodingRecord& R) : FR(R), FSeen(65536, 0) {}
+    explicit TSubtableBuilder(TPDFTTEncodingRecord& R) : FR(R), FSeen(65536 / 64, 0) {}
     void Add(uint32_t Code, uint32_t Glyph) {
-        if (Code > 0xFFFF || FSeen[Code]) return;
-        FSeen[Code] = 1;
+        if (Code > 0xFFFF || Seen(Code)) return;
+        FSeen[Code / 64] |= uint64_t(1) << (Code % 64);
         FR.Codes.push_back(static_cast<uint16_t>(Code));
         FR.GlyfID.push_back(static_cast<uint16_t>(Glyph));
     }
-    bool Seen(uint32_t Code) const { return FSeen[Code] != 0; }
+    bool Seen(uint32_t Code) const { return (FSeen[Code / 64] >> (Code % 64)) & 1; }
 
 private:
     TPDFTTEncodingRecord& FR;
-    std::vector<uint8_t> FSeen;
+    // One bit a code: 8 KB to clear for each subtable read, not 64.
+    std::vector<uint64_t> FSeen;
 };
 
 void ReadFormat4(TReader& R, TPDFTTEncodingRecord& Rec) {
