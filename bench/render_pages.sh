@@ -41,7 +41,7 @@
 #                  seconds, and the files where ours took more than twice
 #                  mutool's time
 #     --speed      instead of the per-file table: six sets, each drawn by all
-#                  three to an uncompressed raster (PPM/PNM) and to PNG, with
+#                  three to an uncompressed colour raster (PPM) and to PNG, with
 #                  the total seconds, the ratios and the peak MB (the largest
 #                  of any one process) per set and format:
 #                  (a) the corpus, pages 1..N (--limit K files at most);
@@ -221,8 +221,8 @@ if [ "$SPEED" -eq 1 ]; then
         case "$who-$fmt" in
             ours-raw) read -r t rc kb < <(VPL_RENDER_RAW=1 timed "$OURS" "$f" 1 "$last" "$DPI" "$out") ;;
             ours-png) read -r t rc kb < <(timed "$OURS" "$f" 1 "$last" "$DPI" "$out") ;;
-            mutool-raw) read -r t rc kb < <(timed mutool draw -q -r "$DPI" -F pnm \
-                -o "$out/p%04d.pnm" "$f" "1-$last") ;;
+            mutool-raw) read -r t rc kb < <(timed mutool draw -q -r "$DPI" -F ppm \
+                -o "$out/p%04d.ppm" "$f" "1-$last") ;;
             mutool-png) read -r t rc kb < <(timed mutool draw -q -r "$DPI" -F png \
                 -o "$out/p%04d.png" "$f" "1-$last") ;;
             pdftoppm-raw) read -r t rc kb < <(timed pdftoppm -q -r "$DPI" -f 1 -l "$last" \
