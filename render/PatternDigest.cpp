@@ -11,10 +11,12 @@ namespace {
 double ClampUnit(double V) { return V > 0 ? (V < 1 ? V : 1) : 0; }
 
 // V in [0, 255] to the nearest integer, halves away from zero as lround
-// does, without a call into the maths library: shadings convert every pixel.
+// does, without a call into the maths library or a branch: shadings convert
+// every pixel. V + 0.5 is exact, or rounds without crossing an integer, for
+// every V from 0.5 up; below, the sum may round up to 1 (V just under 0.5).
 uint32_t NearestByte(double V) {
-    const auto I = uint32_t(V);
-    return V - double(I) >= 0.5 ? I + 1 : I;
+    const auto Up = uint32_t(V + 0.5);
+    return V < 0.5 ? 0u : Up;
 }
 
 uint32_t PackRGB(double R, double G, double B) {
