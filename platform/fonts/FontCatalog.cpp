@@ -383,7 +383,9 @@ const std::vector<std::string>& BuiltinFontFamilies() {
         for (size_t I = 0; I < kStandardFamilies.size(); ++I)
             if (Available(Resources::kStandardFaceBase + int(I) * 4))
                 out.emplace_back(kStandardFamilies[I]);
-        if (!BuiltinSymbolFontFile().empty()) out.emplace_back(kBuiltinSymbolFamily);
+        // Listed as the standard families are, by its data: the file is
+        // made when a font is first drawn from it.
+        if (Available(Resources::kSymbolFont)) out.emplace_back(kBuiltinSymbolFamily);
         return out;
     }();
     return families;
