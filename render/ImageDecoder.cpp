@@ -91,14 +91,6 @@ void PutBGR(uint8_t* P, TColor C) {
     P[2] = uint8_t(C & 0xFF);
 }
 
-// A blue-green-red-alpha pixel with its colour weighed by its alpha, as the
-// rasteriser weighs straight-alpha pixels when it reads them.
-void PremultiplyPixel(uint8_t* P) {
-    const unsigned A = P[3];
-    if (A == 255) return;
-    for (int C = 0; C < 3; ++C) P[C] = A == 0 ? 0 : uint8_t((P[C] * A + 127) / 255);
-}
-
 // The grey value of a mask pixel (its blue byte, or the palette entry's).
 uint8_t MaskValue(const TBitmap& M, int X, int Y) {
     if (M.PixelFormat() == pf24bit || M.PixelFormat() == pf32bit) {

@@ -50,6 +50,15 @@ struct TGpPlacedCoverage;
 
 namespace velmo {
 
+// A blue-green-red-alpha pixel with its colour weighed by its alpha, as the
+// rasteriser weighs straight-alpha pixels when it reads them (a clear pixel
+// becomes all zero).
+inline void PremultiplyPixel(uint8_t* P) {
+    const unsigned A = P[3];
+    if (A == 255) return;
+    for (int C = 0; C < 3; ++C) P[C] = A == 0 ? 0 : uint8_t((P[C] * A + 127) / 255);
+}
+
 using HWND = struct HWND__*;
 
 enum TKPLImagePrintMode : uint8_t { pmNormal, pmOptimizeImages };

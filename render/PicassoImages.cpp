@@ -33,15 +33,7 @@ void PremultiplyRows(TBitmap& BM) {
     const int W = BM.Width();
     for (int Y = 0; Y < BM.Height(); ++Y) {
         uint8_t* P = BM.ScanLine(Y);
-        for (int X = 0; X < W; ++X, P += 4) {
-            const uint32_t A = P[3];
-            if (A == 255) continue;
-            if (A == 0) {
-                std::memset(P, 0, 4);
-                continue;
-            }
-            for (int C = 0; C < 3; ++C) P[C] = uint8_t((P[C] * A + 127) / 255);
-        }
+        for (int X = 0; X < W; ++X, P += 4) PremultiplyPixel(P);
     }
 }
 
