@@ -71,6 +71,31 @@ void TGlyphCache::Add(const TGlyphMaskKey& Key, std::shared_ptr<const TGlyphMask
     }
 }
 
+TRecentGlyphMasks::TSlot& TRecentGlyphMasks::SlotOf(const TGlyphMaskKey& Key) {
+    if (!FSlots) FSlots = std::make_unique<std::array<TSlot, kSlots>>();
+    return (*FSlots)[TGlyphMaskKeyHash{}(Key) % kSlots];
+}
+
+std::shared_ptr<const TGlyphMask> TRecentGlyphMasks::Find(TGlyphCache& Cache,
+                                                          const TGlyphMaskKey& Key) {
+    TSlot& Slot = SlotOf(Key);
+    if (Slot.Mask && Slot.Key == Key) return Slot.Mask;
+    std::shared_ptr<const TGlyphMask> Mask = Cache.Find(Key);
+    if (Mask && TGlyphCache::Cost(*Mask) <= kMaxCost) {
+        Slot.Key = Key;
+        Slot.Mask = Mask;
+    }
+    return Mask;
+}
+
+void TRecentGlyphMasks::Keep(const TGlyphMaskKey& Key,
+                             const std::shared_ptr<const TGlyphMask>& Mask) {
+    if (!Mask || TGlyphCache::Cost(*Mask) > kMaxCost) return;
+    TSlot& Slot = SlotOf(Key);
+    Slot.Key = Key;
+    Slot.Mask = Mask;
+}
+
 size_t TGlyphCache::Bytes() const {
     std::lock_guard<std::mutex> Guard(FLock);
     return FBytes;

@@ -9,6 +9,7 @@
 // valid while it is held, whatever the cache drops meanwhile.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -68,6 +69,32 @@ private:
     size_t FBytes = 0;
     std::list<TEntry> FOrder;  // most recently used first
     std::unordered_map<TGlyphMaskKey, std::list<TEntry>::iterator, TGlyphMaskKeyHash> FIndex;
+};
+
+// The small masks one renderer used last, found without the shared cache's
+// lock, hash table and recency list: most glyphs of a page repeat glyphs
+// drawn shortly before. A slot per hash of the key, each keeping its mask
+// alive (so at most kSlots masks of at most kMaxCost each beyond the shared
+// cache's bound). For one thread.
+class TRecentGlyphMasks {
+public:
+    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kMaxCost = 1024;
+
+    // The mask of Key from the slots, else from Cache (then kept in its
+    // slot); null when neither has it.
+    std::shared_ptr<const TGlyphMask> Find(TGlyphCache& Cache, const TGlyphMaskKey& Key);
+    // Keeps a mask just made in Key's slot, when it is small.
+    void Keep(const TGlyphMaskKey& Key, const std::shared_ptr<const TGlyphMask>& Mask);
+    void Clear() { FSlots.reset(); }
+
+private:
+    struct TSlot {
+        TGlyphMaskKey Key;
+        std::shared_ptr<const TGlyphMask> Mask;
+    };
+    TSlot& SlotOf(const TGlyphMaskKey& Key);
+    std::unique_ptr<std::array<TSlot, kSlots>> FSlots;  // made on first use
 };
 
 }  // namespace velmo

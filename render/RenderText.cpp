@@ -519,7 +519,7 @@ bool TPDFRenderer::TTextShow::MaskGlyph(double GX, double GY, int32_t Resolved) 
     Key.PhaseX = uint8_t(QX), Key.PhaseY = uint8_t(QY);
     Key.AntiAlias = MaskAntiAlias;
     Key.HalfPixelCentres = MaskHalfPixel;
-    std::shared_ptr<const TGlyphMask> Mask = R.FGlyphCache->Find(Key);
+    std::shared_ptr<const TGlyphMask> Mask = R.FRecentMasks.Find(*R.FGlyphCache, Key);
     if (!Mask) {
         // The outline is taken at the origin through the linear parts of
         // the matrices only: what the key names decides the mask, not where
@@ -540,6 +540,7 @@ bool TPDFRenderer::TTextShow::MaskGlyph(double GX, double GY, int32_t Resolved) 
             Rec.MaxY - Rec.MinY > textshow::kMaxMaskGlyph ||
             !gdiplus::RasterizeCoverage(Rec.Path, MaskAntiAlias, MaskHalfPixel, Made->Coverage);
         R.FGlyphCache->Add(Key, Made);
+        R.FRecentMasks.Keep(Key, Made);
         Mask = std::move(Made);
     }
     if (Mask->Path) return false;

@@ -183,6 +183,7 @@ void TPDFRenderer::ClearCachedResources() {
     FTileCachePixels = 0;
     FPatterns.clear();
     if (FCellParts) FCellParts->Clear();
+    FRecentMasks.Clear();
     FColorSpaceByArray.clear();
 }
 

@@ -311,7 +311,10 @@ public:
     // The glyph masks the pages are drawn with; renderers drawing from
     // several threads may share one. Null draws every glyph's outline.
     const std::shared_ptr<TGlyphCache>& GlyphCache() const { return FGlyphCache; }
-    void SetGlyphCache(std::shared_ptr<TGlyphCache> Cache) { FGlyphCache = std::move(Cache); }
+    void SetGlyphCache(std::shared_ptr<TGlyphCache> Cache) {
+        FGlyphCache = std::move(Cache);
+        FRecentMasks.Clear();
+    }
 
     // Rendering.
     // The page's device for the destination (render/PageDevice.h), made
@@ -653,6 +656,8 @@ private:
     // Glyph masks kept for every page drawn with this renderer's font
     // collection (GlyphCache.h).
     std::shared_ptr<TGlyphCache> FGlyphCache;
+    // The masks this renderer laid last, before FGlyphCache and its lock.
+    TRecentGlyphMasks FRecentMasks;
     // Entries of fonts given as direct dictionaries, for this render.
     std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> FDirectFonts;
     TPDFXForm FPageMatrix = IdentityXForm;

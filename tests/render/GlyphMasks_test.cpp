@@ -193,6 +193,37 @@ TEST(GlyphCache, KeepsToItsBoundDroppingTheLeastRecentlyUsed) {
     EXPECT_NE(Cache.Find(glyph_masks::KeyOf(9)), nullptr);
 }
 
+// The renderer's slots in front of the shared cache answer each key with its
+// own mask, through slots that many keys share, and keep only small masks.
+TEST(GlyphCache, RecentMasksAnswerAsTheCacheDoes) {
+    TGlyphCache Cache;
+    TRecentGlyphMasks Recent;
+    const int32_t Keys = int32_t(TRecentGlyphMasks::kSlots) * 3;
+    for (int32_t G = 0; G < Keys; ++G)
+        Cache.Add(glyph_masks::KeyOf(G), glyph_masks::MaskOf(2, 2, uint8_t(G % 251)));
+    for (int Round = 0; Round < 2; ++Round)
+        for (int32_t G = 0; G < Keys; G += 1 + Round) {
+            const auto M = Recent.Find(Cache, glyph_masks::KeyOf(G));
+            ASSERT_NE(M, nullptr) << G;
+            ASSERT_EQ(M->Coverage.Bits[0], uint8_t(G % 251)) << G;
+        }
+    EXPECT_EQ(Recent.Find(Cache, glyph_masks::KeyOf(Keys)), nullptr);
+
+    // A small mask stays in its slot after the shared cache drops it; a
+    // large one is not kept there.
+    const std::shared_ptr<const TGlyphMask> Small = glyph_masks::MaskOf(4, 4, 1);
+    const std::shared_ptr<const TGlyphMask> Large = glyph_masks::MaskOf(64, 64, 2);
+    ASSERT_LE(TGlyphCache::Cost(*Small), TRecentGlyphMasks::kMaxCost);
+    ASSERT_GT(TGlyphCache::Cost(*Large), TRecentGlyphMasks::kMaxCost);
+    TGlyphCache Tiny(1);
+    Recent.Keep(glyph_masks::KeyOf(Keys + 1), Small);
+    Recent.Keep(glyph_masks::KeyOf(Keys + 2), Large);
+    EXPECT_EQ(Recent.Find(Tiny, glyph_masks::KeyOf(Keys + 1)), Small);
+    EXPECT_EQ(Recent.Find(Tiny, glyph_masks::KeyOf(Keys + 2)), nullptr);
+    Recent.Clear();
+    EXPECT_EQ(Recent.Find(Tiny, glyph_masks::KeyOf(Keys + 1)), nullptr);
+}
+
 TEST(GlyphCache, SharedBetweenThreads) {
     TGlyphCache Cache(TGlyphCache::Cost(*glyph_masks::MaskOf(16, 16, 0)) * 20);
     std::atomic<int> Wrong{0};
