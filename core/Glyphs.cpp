@@ -52,13 +52,9 @@ const GlyphListTables& Tables() {
             pos += 1 + len + 2;
         }
         t.ByName.shrink_to_fit();
-        // The list is built in the byte order of its names, and then needs
-        // no sorting; stable where it does: the first entry of a name counts.
-        const auto ByText = [b](std::uint32_t x, std::uint32_t y) {
-            return EntryName(b, x) < EntryName(b, y);
-        };
-        if (!std::is_sorted(t.ByName.begin(), t.ByName.end(), ByText))
-            std::stable_sort(t.ByName.begin(), t.ByName.end(), ByText);
+        // The resource generator writes the entries in the byte order of
+        // their names (tools/resgen), so the positions are sorted as read;
+        // of equal names, the first counts.
         for (int i = 0; i < kStandardGlyphCount; ++i)
             t.LatinByUnicode.emplace(StandardGlyphUnicodes[i], i);
         for (int i = 0; i < kSymbolGlyphCount; ++i)

@@ -57,10 +57,7 @@ public:
         // One function gives every component, else one each.
         const size_t Outputs = FS.Functions.size() == 1 ? size_t(FS.Components) : 1;
         for (const auto& F : FS.Functions) {
-            if (FOut.size() != Outputs)
-                FOut.assign(Outputs, 0);
-            else
-                std::fill(FOut.begin(), FOut.end(), 0.0);
+            FOut.assign(Outputs, 0);
             F->RunFunction(std::span<const double>(In, size_t(Count)), std::span<double>(FOut));
             for (double O : FOut)
                 if (N < kMaxValues) FValues[size_t(N++)] = O;
