@@ -39,12 +39,22 @@ inline int32_t ToByte(double V) { return static_cast<int32_t>(std::nearbyint(V *
 
 }  // namespace
 
+void TPDFColorManager::CMYK2RGBRun(const double* CMYK, size_t Count, TPDFRGBColor* Out) {
+    for (size_t I = 0; I < Count; ++I, CMYK += 4) {
+        TPDFCMYKColor C{CMYK[0], CMYK[1], CMYK[2], CMYK[3]};
+        Out[I] = CMYK2RGB(C);
+    }
+}
+
 TPDFSimpleColorManager::TPDFSimpleColorManager() { FFixedGamma = true; }
 
-TPDFRGBColor TPDFSimpleColorManager::CMYK2RGB(TPDFCMYKColor& C) {
-    const double c = C.Cyan, m = C.Magenta, y = C.Yellow, k = C.Black;
+namespace {
+
+// The conversion of one colour, inlined into CMYK2RGB and its runs alike
+// so both give the same bits.
+inline TPDFRGBColor ConvertCMYK(bool FixedGamma, double c, double m, double y, double k) {
     TPDFRGBColor R;
-    if (!FFixedGamma) {
+    if (!FixedGamma) {
         R.Red = 1 - std::fmin(1.0, k + (1 - k) * c);
         R.Green = 1 - std::fmin(1.0, k + (1 - k) * m);
         R.Blue = 1 - std::fmin(1.0, k + (1 - k) * y);
@@ -63,6 +73,41 @@ TPDFRGBColor TPDFSimpleColorManager::CMYK2RGB(TPDFCMYKColor& C) {
     R.Green = Out[1];
     R.Blue = Out[2];
     return R;
+}
+
+}  // namespace
+
+TPDFRGBColor TPDFSimpleColorManager::CMYK2RGB(TPDFCMYKColor& C) {
+    return ConvertCMYK(FFixedGamma, C.Cyan, C.Magenta, C.Yellow, C.Black);
+}
+
+void TPDFSimpleColorManager::CMYK2RGBRun(const double* CMYK, size_t Count, TPDFRGBColor* Out) {
+    size_t I = 0;
+    if (FFixedGamma) {
+        // Two colours at a time, one in each lane: each lane runs the very
+        // operations of ConvertCMYK in its order, so the bits are the same,
+        // and the sixteen dependent additions of one colour overlap the
+        // other's.
+        using TPair = double __attribute__((vector_size(16)));
+        for (; I + 2 <= Count; I += 2, CMYK += 8) {
+            const TPair c = {CMYK[0], CMYK[4]}, m = {CMYK[1], CMYK[5]}, y = {CMYK[2], CMYK[6]},
+                        k = {CMYK[3], CMYK[7]};
+            const TPair cm = c * m, cmy = cm * y;
+            const TPair T[16] = {TPair{1, 1}, c,      m,      y,       k,       cm,
+                                 c * y,       c * k,  m * y,  m * k,   y * k,   cmy,
+                                 cm * k,      c * y * k, m * y * k, cmy * k};
+            TPair S[3];
+            for (int Ch = 0; Ch < 3; ++Ch) {
+                TPair Sum = {0, 0};
+                for (int J = 0; J < 16; ++J) Sum += kCMYKPoly[Ch][J] * T[J];
+                S[Ch] = Sum;
+            }
+            Out[I] = TPDFRGBColor{S[0][0], S[1][0], S[2][0]};
+            Out[I + 1] = TPDFRGBColor{S[0][1], S[1][1], S[2][1]};
+        }
+    }
+    for (; I < Count; ++I, CMYK += 4)
+        Out[I] = ConvertCMYK(FFixedGamma, CMYK[0], CMYK[1], CMYK[2], CMYK[3]);
 }
 
 TColor TPDFSimpleColorManager::RGB2Color(TPDFRGBColor& C) {

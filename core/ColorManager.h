@@ -48,6 +48,9 @@ public:
     void SetFixedGamma(bool Value) { FFixedGamma = Value; }
 
     virtual TPDFRGBColor CMYK2RGB(TPDFCMYKColor& C) = 0;
+    // CMYK2RGB of Count colours laid four components after another, into
+    // Out: one call for a run of pixels instead of one each.
+    virtual void CMYK2RGBRun(const double* CMYK, size_t Count, TPDFRGBColor* Out);
     virtual TColor RGB2Color(TPDFRGBColor& C) = 0;
     virtual TPDFRGBColor Lab2RGB(TPDFLabColor& C) = 0;
 };
@@ -76,6 +79,7 @@ public:
     TPDFLabRange LabRange{-128, 127, -128, 127};
 
     TPDFRGBColor CMYK2RGB(TPDFCMYKColor& C) override;
+    void CMYK2RGBRun(const double* CMYK, size_t Count, TPDFRGBColor* Out) override;
     // Each component is clamped into [0, 1] in C (NaN gives 0); bytes are
     // rounded to nearest, ties to even.
     TColor RGB2Color(TPDFRGBColor& C) override;

@@ -227,8 +227,9 @@ void TVPLPattern::ReadTiling(TPDFDictionary* D) {
     FYStep = Num("YStep", V) ? V : B[3] - B[1];
 }
 
-int32_t TVPLPattern::ShadingSpace(TPDFObject* Space, bool AllowGray,
-                                  std::function<uint32_t(const double*, int32_t)>* ToRGB) {
+int32_t TVPLPattern::ShadingSpace(
+    TPDFObject* Space, bool AllowGray, std::function<uint32_t(const double*, int32_t)>* ToRGB,
+    std::function<void(const double*, int32_t, int32_t, uint32_t*)>* ToRGBRun) {
     TPDFColorManager* CM = FColorManager;
     std::string Family;
     auto* A = ObjAs<TPDFArray>(Space);
@@ -253,10 +254,38 @@ int32_t TVPLPattern::ShadingSpace(TPDFObject* Space, bool AllowGray,
         if (ToRGB) *ToRGB = F;
         return N;
     };
+    // A shading's pixels in CMYK: the colour manager converts a run in one
+    // call, the same colours as CMYK one at a time.
+    auto SetCMYK = [&] {
+        if (ToRGBRun != nullptr && CM != nullptr)
+            *ToRGBRun = [CM](const double* V, int32_t N, int32_t Pixels, uint32_t* Out) {
+                if (N < 4) {
+                    std::fill(Out, Out + Pixels, 0u);
+                    return;
+                }
+                constexpr int32_t kStep = 64;
+                TPDFRGBColor RGB[kStep];
+                double Packed[kStep * 4];
+                for (int32_t Done = 0; Done < Pixels; Done += kStep) {
+                    const int32_t Count = std::min(kStep, Pixels - Done);
+                    const double* From = V + size_t(Done) * size_t(N);
+                    if (N != 4) {
+                        for (int32_t I = 0; I < Count; ++I)
+                            std::copy(From + size_t(I) * size_t(N),
+                                      From + size_t(I) * size_t(N) + 4, Packed + I * 4);
+                        From = Packed;
+                    }
+                    CM->CMYK2RGBRun(From, size_t(Count), RGB);
+                    for (int32_t I = 0; I < Count; ++I)
+                        Out[Done + I] = PackRGB(RGB[I].Red, RGB[I].Green, RGB[I].Blue);
+                }
+            };
+        return Set(CMYK, 4);
+    };
     if (Family == "DeviceGray" || Family == "G" || Family == "CalGray")
         return AllowGray ? Set(Gray, 1) : 0;
     if (Family == "DeviceRGB" || Family == "RGB" || Family == "CalRGB") return Set(RGB, 3);
-    if (Family == "DeviceCMYK" || Family == "CMYK") return Set(CMYK, 4);
+    if (Family == "DeviceCMYK" || Family == "CMYK") return SetCMYK();
     if (A == nullptr) return 0;
     if (Family == "ICCBased") {
         auto* S = ObjAs<TPDFStream>(Resolve(A->GetItem(1)));
@@ -264,14 +293,14 @@ int32_t TVPLPattern::ShadingSpace(TPDFObject* Space, bool AllowGray,
         if (auto* Alt =
                 ObjAs<TPDFName>(Resolve(S->FDictionary->FindValueByKeyName("Alternate", false)))) {
             if (Alt->FValue == "DeviceRGB") return Set(RGB, 3);
-            if (Alt->FValue == "DeviceCMYK") return Set(CMYK, 4);
+            if (Alt->FValue == "DeviceCMYK") return SetCMYK();
             if (Alt->FValue == "DeviceGray") return AllowGray ? Set(Gray, 1) : 0;
             return 0;
         }
         auto* N = ObjAs<TPDFNumeric>(Resolve(S->FDictionary->FindValueByKeyName("N", false)));
         if (N == nullptr) return 0;
         if (N->AsDouble() == 3) return Set(RGB, 3);
-        if (N->AsDouble() == 4) return Set(CMYK, 4);
+        if (N->AsDouble() == 4) return SetCMYK();
         if (N->AsDouble() == 1 && AllowGray) return Set(Gray, 1);
         return 0;
     }
@@ -328,7 +357,8 @@ void TVPLPattern::ReadShading(TPDFDictionary* D) {
     auto Sh = std::make_shared<TVPLShading>();
     Sh->ShadingType = Type;
     const int32_t N =
-        ShadingSpace(Resolve(D->FindValueByKeyName("ColorSpace", false)), true, &Sh->ToRGB);
+        ShadingSpace(Resolve(D->FindValueByKeyName("ColorSpace", false)), true, &Sh->ToRGB,
+                     &Sh->ToRGBRun);
     if (N == 0) return;
     Sh->Components = N;
     FColorComponents = N;

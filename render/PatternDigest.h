@@ -241,9 +241,11 @@ private:
     bool SharedShading(const TPDFDictionary* D);
     void KeepShading(const TPDFDictionary* D);
     // Components of a shading colour space and, in ToRGB, the conversion
-    // of its values; 0 when the space is not known.
-    int32_t ShadingSpace(TPDFObject* Space, bool AllowGray,
-                         std::function<uint32_t(const double*, int32_t)>* ToRGB);
+    // of its values (and, in ToRGBRun, of runs of them where that is
+    // cheaper); 0 when the space is not known.
+    int32_t ShadingSpace(
+        TPDFObject* Space, bool AllowGray, std::function<uint32_t(const double*, int32_t)>* ToRGB,
+        std::function<void(const double*, int32_t, int32_t, uint32_t*)>* ToRGBRun = nullptr);
 };
 
 }  // namespace velmo

@@ -68,6 +68,15 @@ public:
     uint32_t ColorOf(const double* V, int32_t N) const {
         return 0xFF000000u | (FS.ToRGB(V, N) & 0xFFFFFF);
     }
+    // ColorOf of Pixels sets of N components laid one after another.
+    void ColorsOf(const double* V, int32_t N, int32_t Pixels, uint32_t* Out) const {
+        if (FS.ToRGBRun) {
+            FS.ToRGBRun(V, N, Pixels, Out);
+            for (int32_t I = 0; I < Pixels; ++I) Out[I] = 0xFF000000u | (Out[I] & 0xFFFFFF);
+            return;
+        }
+        for (int32_t I = 0; I < Pixels; ++I) Out[I] = ColorOf(V + size_t(I) * size_t(N), N);
+    }
 
 private:
     const TVPLShading& FS;
@@ -606,19 +615,44 @@ void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDF
             T.Ok = Sample(GX * kFunctionCell, GY * kFunctionCell, T.V, T.N);
         }
     };
-    double Mix[kMaxValues], Probe[kMaxValues];
-    // Mix := the components bilinearly between the corners at (TX, TY).
-    auto Between = [&](const TNode& A, const TNode& B, const TNode& C, const TNode& D, double TX,
-                       double TY) {
+    double Mix[kMaxValues];
+    // Out := the components bilinearly between the corners at (TX, TY).
+    auto Between = [](const TNode& A, const TNode& B, const TNode& C, const TNode& D, double TX,
+                      double TY, double* Out) {
         for (int32_t K = 0; K < A.N; ++K)
-            Mix[K] = (A.V[K] * (1 - TX) + B.V[K] * TX) * (1 - TY) +
+            Out[K] = (A.V[K] * (1 - TX) + B.V[K] * TX) * (1 - TY) +
                      (C.V[K] * (1 - TX) + D.V[K] * TX) * TY;
     };
+    // The middle of a side is shared with the neighbouring cell: a probe
+    // evaluated for one cell is kept for the other (Known), so a smooth
+    // function costs four evaluations a cell, not six.
+    struct TProbe {
+        bool Known = false, Ok = false;
+        int32_t N = 0;
+        double V[kMaxValues];
+    };
+    std::vector<TProbe> Sides(size_t(GW) * 2);  // the middles of the cells' top and bottom sides
+    TProbe Left, Right;
+    auto Probe = [&](TProbe& P, int32_t X, int32_t Y) -> TProbe& {
+        if (!P.Known) {
+            P.Ok = Sample(X, Y, P.V, P.N);
+            P.Known = true;
+        }
+        return P;
+    };
+    double Run[kFunctionCell * kMaxValues];
+    uint32_t RunColors[kFunctionCell];
     Fill(0);
     for (int32_t GY = 0; GY + 1 < GH; ++GY) {
         Fill(GY + 1);
+        TProbe* Tops = &Sides[size_t(GY % 2) * size_t(GW)];
+        TProbe* Bottoms = &Sides[size_t((GY + 1) % 2) * size_t(GW)];
+        for (int32_t GX = 0; GX < GW; ++GX) Bottoms[GX].Known = false;
+        Right.Known = false;
         const int32_t CY0 = GY * kFunctionCell, CY1 = std::min(H, CY0 + kFunctionCell);
         for (int32_t GX = 0; GX + 1 < GW; ++GX) {
+            std::swap(Left, Right);
+            Right.Known = false;
             const int32_t CX0 = GX * kFunctionCell, CX1 = std::min(W, CX0 + kFunctionCell);
             const TNode& A = Node[size_t(GY % 2) * size_t(GW) + size_t(GX)];
             const TNode& B = Node[size_t(GY % 2) * size_t(GW) + size_t(GX + 1)];
@@ -628,18 +662,24 @@ void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDF
             if (Even) {
                 // The centre and the middle of each side.
                 const int32_t Half = kFunctionCell / 2;
-                const int32_t Probes[5][2] = {{Half, Half},
-                                              {Half, 0},
-                                              {Half, kFunctionCell},
-                                              {0, Half},
-                                              {kFunctionCell, Half}};
-                for (const auto& P : Probes) {
-                    int32_t N = 0;
-                    Even = Sample(CX0 + P[0], CY0 + P[1], Probe, N) && N == A.N;
+                TProbe Centre;
+                struct TAt {
+                    TProbe* P;
+                    int32_t X, Y;
+                };
+                const TAt Probes[5] = {{&Centre, Half, Half},
+                                       {&Tops[GX], Half, 0},
+                                       {&Bottoms[GX], Half, kFunctionCell},
+                                       {&Left, 0, Half},
+                                       {&Right, kFunctionCell, Half}};
+                for (size_t I = 0; I < 5 && Even; ++I) {
+                    const TAt& At = Probes[I];
+                    const TProbe& P = Probe(*At.P, CX0 + At.X, CY0 + At.Y);
+                    Even = P.Ok && P.N == A.N;
                     if (!Even) break;
-                    Between(A, B, C, D, double(P[0]) / kFunctionCell, double(P[1]) / kFunctionCell);
-                    Even = Colors.ColorOf(Probe, N) == Colors.ColorOf(Mix, N);
-                    if (!Even) break;
+                    Between(A, B, C, D, double(At.X) / kFunctionCell,
+                            double(At.Y) / kFunctionCell, Mix);
+                    Even = Colors.ColorOf(P.V, P.N) == Colors.ColorOf(Mix, P.N);
                 }
             }
             if (!Even) {
@@ -647,12 +687,15 @@ void PaintFunctionShading(const TVPLShading& S, const TPDFXForm& Inv, const TPDF
                     for (int32_t X = CX0; X < CX1; ++X) Exact(X, Y);
                 continue;
             }
-            for (int32_t Y = CY0; Y < CY1; ++Y)
-                for (int32_t X = CX0; X < CX1; ++X) {
+            const int32_t N = A.N;
+            for (int32_t Y = CY0; Y < CY1; ++Y) {
+                for (int32_t X = CX0; X < CX1; ++X)
                     Between(A, B, C, D, double(X - CX0) / kFunctionCell,
-                            double(Y - CY0) / kFunctionCell);
-                    Img.Set(X0 + X, Y0 + Y, Colors.ColorOf(Mix, A.N));
-                }
+                            double(Y - CY0) / kFunctionCell, Run + size_t(X - CX0) * size_t(N));
+                Colors.ColorsOf(Run, N, CX1 - CX0, RunColors);
+                for (int32_t X = CX0; X < CX1; ++X)
+                    Img.Set(X0 + X, Y0 + Y, RunColors[X - CX0]);
+            }
         }
     }
 }

@@ -53,6 +53,10 @@ struct TVPLShading {
     std::vector<std::shared_ptr<TPDFFunction>> Functions;
     // Colour components (after the functions) to 0x00RRGGBB.
     std::function<uint32_t(const double* Values, int32_t Count)> ToRGB;
+    // When set, ToRGB of Pixels colours of Count components laid one after
+    // another, into Out: a conversion worth taking a run at a time.
+    std::function<void(const double* Values, int32_t Count, int32_t Pixels, uint32_t* Out)>
+        ToRGBRun;
     // Axial and radial: when not empty, colours interpolated from these
     // evenly spaced stops (0x00RRGGBB) instead of the function.
     std::vector<uint32_t> Ramp;

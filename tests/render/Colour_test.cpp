@@ -167,6 +167,37 @@ TEST(Colour, Manager) {
     EXPECT_EQ(M.WhitePoint.X, 0.9505);
 }
 
+// A run of CMYK colours converts to the very bits each colour gives alone
+// (the run takes two colours at a time): odd and even counts, both
+// conversions, values in and out of range, and values that are not numbers.
+TEST(Colour, CMYKRunsMatchSingleColours) {
+    TPDFSimpleColorManager M;
+    std::vector<double> In;
+    uint32_t Seed = 12345;
+    auto Next = [&Seed] {
+        Seed = Seed * 1664525u + 1013904223u;
+        return double(Seed >> 8) / double(1u << 24);
+    };
+    for (int I = 0; I < 4 * 257; ++I) In.push_back(Next() * 1.2 - 0.1);
+    const double Odd[] = {0, 1, 0.5, 1.0 / 3, -0.0, 2, std::nan(""), 1e300};
+    for (double V : Odd)
+        for (int K = 0; K < 4; ++K) In.push_back(K == 0 ? V : Next());
+    const size_t Colours = In.size() / 4;
+    for (bool Fixed : {true, false}) {
+        M.SetFixedGamma(Fixed);
+        for (size_t Count : {size_t(0), size_t(1), size_t(2), size_t(7), Colours}) {
+            std::vector<TPDFRGBColor> Run(Count);
+            M.CMYK2RGBRun(In.data(), Count, Run.data());
+            for (size_t I = 0; I < Count; ++I) {
+                TPDFCMYKColor C{In[4 * I], In[4 * I + 1], In[4 * I + 2], In[4 * I + 3]};
+                const TPDFRGBColor One = M.CMYK2RGB(C);
+                EXPECT_EQ(std::memcmp(&One, &Run[I], sizeof One), 0)
+                    << "colour " << I << " of " << Count << (Fixed ? " fixed" : " complement");
+            }
+        }
+    }
+}
+
 TEST(Colour, SeparationDeviceN) {
     Objects O;
     // Tint transforms by reference: an ICC profile stream of three
