@@ -64,6 +64,10 @@ TGDIPlusStatus TKVPLGDIPlus::GDIPlusLoad(const char16_t* FileName, bool AllowPig
     if (Name == nullptr) GDIPlusStatus = gpIncompatible;
     VPL_GDIPLUS_ENTRY_POINTS(VPL_GDIPLUS_BIND)
 #undef VPL_GDIPLUS_BIND
+#define VPL_GDIPLUS_BIND_OWN(Name, Result, Params) \
+    Name = reinterpret_cast<T##Name>(GetProcAddress(GDIPlusHandle, #Name));
+    VPL_GDIPLUS_OWN_ENTRY_POINTS(VPL_GDIPLUS_BIND_OWN)
+#undef VPL_GDIPLUS_BIND_OWN
     return GDIPlusStatus;
 }
 

@@ -24,6 +24,7 @@ class TKVPLGDIPlus {
 public:
 #define VPL_GDIPLUS_FIELD_TYPE(Name, Result, Params) using T##Name = Result(*) Params;
     VPL_GDIPLUS_ENTRY_POINTS(VPL_GDIPLUS_FIELD_TYPE)
+    VPL_GDIPLUS_OWN_ENTRY_POINTS(VPL_GDIPLUS_FIELD_TYPE)
 #undef VPL_GDIPLUS_FIELD_TYPE
 
     TKVPLGDIPlus() = default;
@@ -64,6 +65,8 @@ public:
 
 #define VPL_GDIPLUS_FIELD(Name, Result, Params) T##Name Name = nullptr;
     VPL_GDIPLUS_ENTRY_POINTS(VPL_GDIPLUS_FIELD)
+    // Null where the library lacks them.
+    VPL_GDIPLUS_OWN_ENTRY_POINTS(VPL_GDIPLUS_FIELD)
 #undef VPL_GDIPLUS_FIELD
 };
 

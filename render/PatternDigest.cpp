@@ -774,7 +774,8 @@ std::shared_ptr<const std::vector<uint32_t>> TVPLPattern::SharedTilePart(int32_t
             std::vector<uint32_t> Drawn;
             if (!FDrawCellPart(X, Y, W, H, Drawn) || Drawn.size() != size_t(W) * size_t(H))
                 return nullptr;
-            auto Pixels = std::make_shared<const std::vector<uint32_t>>(std::move(Drawn));
+            std::shared_ptr<const std::vector<uint32_t>> Pixels =
+                std::make_shared<std::vector<uint32_t>>(std::move(Drawn));
             if (Pixels->size() <= TCellPartShelf::kPixels)
                 FCellPartShelf->Keep({FCellPartKey, X, Y, W, H, Pixels});
             return Pixels;
@@ -782,7 +783,7 @@ std::shared_ptr<const std::vector<uint32_t>> TVPLPattern::SharedTilePart(int32_t
     }
     std::vector<uint32_t> Out;
     if (!TilePart(X, Y, W, H, Out)) return nullptr;
-    return std::make_shared<const std::vector<uint32_t>>(std::move(Out));
+    return std::make_shared<std::vector<uint32_t>>(std::move(Out));
 }
 
 const TCellPartShelf::TPart* TCellPartShelf::Find(uint64_t Key, int32_t X, int32_t Y, int32_t W,

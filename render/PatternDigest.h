@@ -214,7 +214,8 @@ public:
     bool TilePart(int32_t X, int32_t Y, int32_t W, int32_t H, std::vector<uint32_t>& Out) const;
     // The same pixels, null when TilePart fails; a part drawn for this
     // call and kept, or one kept that is exactly this part, is shared
-    // rather than copied.
+    // rather than copied. The vector itself is never const: a caller that
+    // holds the only reference may take it over.
     std::shared_ptr<const std::vector<uint32_t>> SharedTilePart(int32_t X, int32_t Y, int32_t W,
                                                                 int32_t H) const;
 

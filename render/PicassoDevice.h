@@ -438,7 +438,11 @@ private:
         TPDFXForm ToDevice{};
         double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0, Alpha = 0;
         bool Drawn = false;
+        // The image's place; its pixels, shared with the textures made of
+        // them, premultiplied once a texture has taken them.
         TShadingImage Image;
+        std::shared_ptr<std::vector<uint32_t>> Pixels;
+        bool Premultiplied = false;
     };
     TShadingImageMemo FShadingMemo;
     static constexpr int64_t MaxKeptShadingPixels = int64_t(4) << 20;

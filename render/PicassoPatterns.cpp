@@ -217,6 +217,51 @@ GpTexture* ClampTexture(TKVPLGDIPlus* G, uint32_t* Pixels, int32_t W, int32_t H,
     return Made == gsOk ? Texture : nullptr;
 }
 
+// A texture of the rectangle X, Y, TW, TH of W x H ARGB pixels (straight
+// unless Premultiplied), clamped at its edges, that shares Pixels instead
+// of copying them where the library can take pixels over: a page-sized
+// image is then not held twice. The texture premultiplies the pixels in
+// place the first time (Premultiplied is then set) and keeps its share
+// until it goes. Elsewhere a copy as ClampTexture makes, which straight
+// pixels need (nullptr for premultiplied ones).
+GpTexture* SharedTexture(TKVPLGDIPlus* G, const std::shared_ptr<std::vector<uint32_t>>& Pixels,
+                         bool& Premultiplied, int32_t W, int32_t H, int32_t X, int32_t Y,
+                         int32_t TW, int32_t TH) {
+    if (!Pixels || Pixels->size() != size_t(W) * size_t(H)) return nullptr;
+    if (G->VplGdipCreateTextureFromPixels != nullptr) {
+        using TShare = std::shared_ptr<std::vector<uint32_t>>;
+        auto* Share = new (std::nothrow) TShare(Pixels);
+        GpTexture* Texture = nullptr;
+        if (Share != nullptr &&
+            G->VplGdipCreateTextureFromPixels(
+                Pixels->data(), W, X, Y, TW, TH, Premultiplied, WrapModeClamp,
+                [](void* Context) { delete static_cast<TShare*>(Context); }, Share,
+                &Texture) == gsOk &&
+            Texture != nullptr) {
+            // Only the rectangle is premultiplied: the whole image when it
+            // is all of it.
+            if (X == 0 && Y == 0 && TW == W && TH == H) Premultiplied = true;
+            return Texture;
+        }
+        delete Share;
+    }
+    if (Premultiplied) return nullptr;
+    return ClampTexture(G, Pixels->data(), W, H, X, Y, TW, TH);
+}
+
+// SharedTexture of pixels no one else holds.
+GpTexture* OwnTexture(TKVPLGDIPlus* G, std::vector<uint32_t>&& Pixels, int32_t W, int32_t H,
+                      int32_t X, int32_t Y, int32_t TW, int32_t TH) {
+    std::shared_ptr<std::vector<uint32_t>> Shared;
+    try {
+        Shared = std::make_shared<std::vector<uint32_t>>(std::move(Pixels));
+    } catch (const std::bad_alloc&) {
+        return ClampTexture(G, Pixels.data(), W, H, X, Y, TW, TH);
+    }
+    bool Premultiplied = false;
+    return SharedTexture(G, Shared, Premultiplied, W, H, X, Y, TW, TH);
+}
+
 // Puts the texture's pixel (0, 0) at device pixel (DX, DY).
 bool TranslateTexture(TKVPLGDIPlus* G, GpTexture* Texture, double DX, double DY) {
     GpMatrix* Matrix = nullptr;
@@ -327,7 +372,7 @@ bool TGDIPlusPicassoDevice::CreateTilePartBrush(const TVPLPattern* Pattern, bool
         A = AE;
     }
     Piece = {};
-    GpTexture* Texture = ClampTexture(Gdip(), Pixels.data(), SW, SH, 0, 0, SW, SH);
+    GpTexture* Texture = OwnTexture(Gdip(), std::move(Pixels), SW, SH, 0, 0, SW, SH);
     if (Texture == nullptr) return true;
     // The whole tile's transform, then the part's pixel (0, 0) moved to
     // tile pixel (IU0, IV0): each sample reads what it read of the tile.
@@ -498,11 +543,8 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
             return X1 > X && Y1 > Y;
         };
         // The texture reads straight pixels and keeps them premultiplied,
-        // as it keeps a sampled box.
-        auto Texture = [&](uint32_t* Pixels, int32_t PWidth, int32_t PHeight, int32_t X,
-                           int32_t Y, int32_t TW, int32_t TH, double DX,
-                           double DY) -> GpBrush* {
-            GpTexture* Brush = ClampTexture(Gdip(), Pixels, PWidth, PHeight, X, Y, TW, TH);
+        // as it keeps a sampled box; its pixel (0, 0) goes to (DX, DY).
+        auto Placed = [&](GpTexture* Brush, double DX, double DY) -> GpBrush* {
             if (Brush == nullptr) return nullptr;
             if (!TranslateTexture(Gdip(), Brush, DX, DY)) {
                 Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Brush));
@@ -513,8 +555,19 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         int32_t X = 0, Y = 0, X1 = 0, Y1 = 0;
         if (Offsets.size() == 1 && Span(0, X, Y, X1, Y1)) {
             const int32_t OX = Offsets[0][0] + SX0, OY = Offsets[0][1] + SY0;
-            return Texture(CellPixels, SW, SH, X - OX, Y - OY, X1 - X, Y1 - Y, double(X0 + X),
-                           double(Y0 + Y));
+            GpTexture* Brush = nullptr;
+            if (CellPart.use_count() == 1) {
+                // A part drawn for this fill alone (the vector is never
+                // const): the texture takes it over.
+                bool Premultiplied = false;
+                Brush = SharedTexture(Gdip(),
+                                      std::const_pointer_cast<std::vector<uint32_t>>(CellPart),
+                                      Premultiplied, SW, SH, X - OX, Y - OY, X1 - X, Y1 - Y);
+                CellPart.reset();
+            } else {
+                Brush = ClampTexture(Gdip(), CellPixels, SW, SH, X - OX, Y - OY, X1 - X, Y1 - Y);
+            }
+            return Placed(Brush, double(X0 + X), double(Y0 + Y));
         }
         std::vector<uint32_t> BoxPixels(size_t(W) * size_t(H), 0);
         for (size_t K = 0; K < Offsets.size(); ++K) {
@@ -525,7 +578,8 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
                             size_t(X1 - X), BoxPixels.data() + size_t(Row) * size_t(W) + size_t(X));
         }
         CellPart.reset();
-        return Texture(BoxPixels.data(), W, H, 0, 0, W, H, double(X0), double(Y0));
+        return Placed(OwnTexture(Gdip(), std::move(BoxPixels), W, H, 0, 0, W, H), double(X0),
+                      double(Y0));
     }
     GpBitmap* CellImage = nullptr;
     if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,
@@ -646,6 +700,8 @@ GpBrush* TGDIPlusPicassoDevice::CreateShadingBrush(const TVPLPattern* Pattern, b
         Memo = TShadingImageMemo{};
         Memo.Drawn = RasteriseShadingOver(*Pattern->FShading, ToDevice, X0, Y0, X1, Y1, Alpha,
                                           Memo.Image);
+        if (Memo.Drawn)
+            Memo.Pixels = std::make_shared<std::vector<uint32_t>>(std::move(Memo.Image.ARGB));
         Memo.Shading = Pattern->FShading;
         Memo.ToDevice = ToDevice;
         Memo.X0 = X0, Memo.Y0 = Y0, Memo.X1 = X1, Memo.Y1 = Y1, Memo.Alpha = Alpha;
@@ -653,12 +709,13 @@ GpBrush* TGDIPlusPicassoDevice::CreateShadingBrush(const TVPLPattern* Pattern, b
     if (!Memo.Drawn) return nullptr;
     const TShadingImage& Img = Memo.Image;
     const int32_t IX0 = Img.X0, IY0 = Img.Y0, W = Img.W, H = Img.H;
-    // The bitmap only lends the pixels to the texture, which copies them.
-    uint32_t* Pixels = const_cast<uint32_t*>(Img.ARGB.data());
-    GpTexture* Brush = ClampTexture(Gdip(), Pixels, W, H, 0, 0, W, H);
+    // The texture shares the pixels where the library lets it, else copies
+    // them.
+    GpTexture* Brush =
+        SharedTexture(Gdip(), Memo.Pixels, Memo.Premultiplied, W, H, 0, 0, W, H);
     if (Brush != nullptr) TranslateTexture(Gdip(), Brush, IX0, IY0);
-    // A large image is not kept: holding it beside the texture's own copy
-    // would add its size to the page's peak memory.
+    // A large image is not kept: where the texture copies it, holding it
+    // beside the copy would add its size to the page's peak memory.
     if (int64_t(W) * H > MaxKeptShadingPixels) Memo = TShadingImageMemo{};
     return reinterpret_cast<GpBrush*>(Brush);
 }

@@ -495,6 +495,23 @@ struct PropertyItem {
       (GpGraphics* Graphics, const uint16_t* Text, int32_t Length, const GpFont* Font,             \
        const GpBrush* Brush, const GpPointF* Positions, int32_t Flags, const GpMatrix* Matrix))    \
     X(GdipDeleteMatrix, TGPStatus, (GpMatrix* Matrix))
+
+// Entry points of our own beyond the flat API, bound when the library has
+// them and left null when it has not (a library named by the caller need
+// not): the binding's user then takes the flat API's way.
+//
+// VplGdipCreateTextureFromPixels: a texture of the Width x Height
+// rectangle at X, Y of ARGB pixels whose rows lie Stride pixels apart,
+// that takes the pixels over instead of copying them: it premultiplies the
+// rectangle in place (unless Premultiplied says they are so already), reads
+// it there for as long as it (or a copy of it) lives, and then calls
+// Release(Context). When it fails nothing is taken or changed and Release
+// is not called.
+#define VPL_GDIPLUS_OWN_ENTRY_POINTS(X)                                                            \
+    X(VplGdipCreateTextureFromPixels, TGPStatus,                                                   \
+      (uint32_t* Pixels, int32_t Stride, int32_t X, int32_t Y, int32_t Width, int32_t Height,      \
+       bool Premultiplied, GpWrapMode Wrap, void (*Release)(void* Context), void* Context,         \
+       GpTexture** Texture))
 // clang-format on
 
 // The facade's own functions, one per entry point of the list, in namespace
@@ -502,6 +519,7 @@ struct PropertyItem {
 namespace gdiplus {
 #define VPL_GDIPLUS_DECLARE(Name, Result, Params) Result Name Params;
 VPL_GDIPLUS_ENTRY_POINTS(VPL_GDIPLUS_DECLARE)
+VPL_GDIPLUS_OWN_ENTRY_POINTS(VPL_GDIPLUS_DECLARE)
 #undef VPL_GDIPLUS_DECLARE
 }  // namespace gdiplus
 

@@ -847,6 +847,49 @@ TGPStatus GdipCreateTexture2(GpImage* Image, GpWrapMode Wrap, GpREAL X, GpREAL Y
     return gsOk;
 }
 
+TGPStatus VplGdipCreateTextureFromPixels(uint32_t* Pixels, int32_t Stride, int32_t X, int32_t Y,
+                                         int32_t Width, int32_t Height, bool Premultiplied,
+                                         GpWrapMode Wrap, void (*Release)(void* Context),
+                                         void* Context, GpTexture** Texture) {
+    if (!Started()) return gsGdiplusNotInitialized;
+    if (!Texture || !Pixels || !Release || X < 0 || Y < 0 || Width < 1 || Height < 1 ||
+        Stride < 1 || int64_t(X) + Width > Stride ||
+        int64_t(Width) * Height > GpBitmap::MaxPixels || Wrap < WrapModeTile ||
+        Wrap > WrapModeClamp)
+        return gsInvalidParameter;
+    GpTexture* B = Register<GpTexture, GpBrush>(TGpKind::Brush);
+    if (!B) return gsOutOfMemory;
+    // The pixels go back to their owner when the last copy of the brush
+    // goes; made before anything is taken, so a failure takes nothing.
+    struct TAdoptedPixels {
+        TAdoptedPixels(void (*R)(void*), void* C) : Release(R), Context(C) {}
+        TAdoptedPixels(const TAdoptedPixels&) = delete;
+        TAdoptedPixels& operator=(const TAdoptedPixels&) = delete;
+        ~TAdoptedPixels() { Release(Context); }
+        void (*Release)(void*);
+        void* Context;
+    };
+    try {
+        B->Adopted = std::make_shared<TAdoptedPixels>(Release, Context);
+    } catch (const std::bad_alloc&) {
+        RemoveLive(static_cast<GpBrush*>(B), TGpKind::Brush);
+        delete B;
+        return gsOutOfMemory;
+    }
+    B->Kind = TGpBrushKind::Texture;
+    B->Wrap = Wrap;
+    B->TextureWidth = Width;
+    B->TextureHeight = Height;
+    uint32_t* First = Pixels + size_t(Y) * size_t(Stride) + size_t(X);
+    if (!Premultiplied)
+        for (int32_t Row = 0; Row < Height; ++Row)
+            PremultiplyInPlace(First + size_t(Row) * size_t(Stride), size_t(Width));
+    B->AdoptedPixels = First;
+    B->AdoptedStride = Stride;
+    *Texture = B;
+    return gsOk;
+}
+
 TGPStatus GdipSetTextureTransform(GpTexture* Texture, const GpMatrix* Matrix) {
     if (!Started()) return gsGdiplusNotInitialized;
     if (!LiveBrush(Texture) || Texture->Kind != TGpBrushKind::Texture || !LiveMatrix(Matrix))

@@ -178,9 +178,23 @@ struct GpBrush {
     GpWrapMode Wrap = WrapModeTile;
     // Brush space to world space.
     gdiplus::TGpXForm Transform;
-    // Texture: a copy of the image area, premultiplied ARGB, rows top first.
+    // Texture: the image area, premultiplied ARGB, rows top first: a copy
+    // of its own (Texture), or pixels it took over (Adopted keeps them
+    // alive, AdoptedPixels and AdoptedStride place them).
     int TextureWidth = 0, TextureHeight = 0;
     std::vector<uint32_t> Texture;
+    std::shared_ptr<void> Adopted;
+    const uint32_t* AdoptedPixels = nullptr;
+    int AdoptedStride = 0;
+    const uint32_t* TexturePixels() const {
+        return AdoptedPixels != nullptr ? AdoptedPixels : Texture.data();
+    }
+    // Pixels from one row to the next.
+    int TextureStride() const { return AdoptedPixels != nullptr ? AdoptedStride : TextureWidth; }
+    bool HasTexture() const {
+        return AdoptedPixels != nullptr ||
+               Texture.size() >= size_t(TextureWidth) * size_t(TextureHeight);
+    }
 };
 struct GpSolidFill : GpBrush {};
 struct GpLineGradient : GpBrush {};

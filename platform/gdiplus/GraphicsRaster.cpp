@@ -371,7 +371,8 @@ pixman_image_t* MakeTiledTexture(const GpBrush& B, const TGpXForm& ToDevice, dou
         }
         if (Wide) {
             for (int Y = 0; Y < WH; ++Y) {
-                const uint32_t* From = B.Texture.data() + size_t(Y % TH) * size_t(TW);
+                const uint32_t* From =
+                    B.TexturePixels() + size_t(Y % TH) * size_t(B.TextureStride());
                 uint32_t* To = Wide->data() + size_t(Y) * size_t(WW);
                 for (int K = 0; K < KX; ++K) std::memcpy(To + size_t(K) * TW, From, size_t(TW) * 4);
             }
@@ -389,7 +390,8 @@ pixman_image_t* MakeTiledTexture(const GpBrush& B, const TGpXForm& ToDevice, dou
     }
     if (!I)
         I = vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, TW, TH,
-                                              const_cast<uint32_t*>(B.Texture.data()), TW * 4);
+                                              const_cast<uint32_t*>(B.TexturePixels()),
+                                              B.TextureStride() * 4);
     if (!I) return nullptr;
     vpixman::pixman_image_set_repeat(I, PIXMAN_REPEAT_NORMAL);
     vpixman::pixman_image_set_filter(I, Filter, nullptr, 0);
@@ -469,13 +471,12 @@ pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double
                                             : B.Wrap == WrapModeClamp ? PIXMAN_REPEAT_PAD
                                                                       : PIXMAN_REPEAT_REFLECT);
     } else if (B.Wrap == WrapModeTile && Area && !Area->Empty() && B.TextureWidth > 0 &&
-               B.TextureHeight > 0 &&
-               B.Texture.size() >= size_t(B.TextureWidth) * size_t(B.TextureHeight)) {
+               B.TextureHeight > 0 && B.HasTexture()) {
         return MakeTiledTexture(B, ToDevice, Shift, *Area, FilterOf(State.Interpolation));
     } else {
         I = vpixman::pixman_image_create_bits(PIXMAN_a8r8g8b8, B.TextureWidth, B.TextureHeight,
-                                              const_cast<uint32_t*>(B.Texture.data()),
-                                              B.TextureWidth * 4);
+                                              const_cast<uint32_t*>(B.TexturePixels()),
+                                              B.TextureStride() * 4);
         if (!I) return nullptr;
         vpixman::pixman_image_set_repeat(I, B.Wrap == WrapModeTile    ? PIXMAN_REPEAT_NORMAL
                                             : B.Wrap == WrapModeClamp ? PIXMAN_REPEAT_NONE
@@ -522,6 +523,41 @@ bool NewCoverageSurface(int W, int H, bool AntiAlias, cairo_surface_t*& Surface,
     Cr = vcairo::cairo_create(Surface);
     vcairo::cairo_set_antialias(Cr, AntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     vcairo::cairo_set_tolerance(Cr, 0.1);
+    return true;
+}
+
+// The box of target pixels a paint covers whole and alone, when it is one:
+// a fill of one axis-aligned rectangle whose edges lie on pixel edges,
+// under no clip but such rectangles (and a device clip of one rectangle,
+// which the paint's area lies in already). Its coverage would be 255 on
+// the box and 0 elsewhere, in either anti-aliasing: the paint needs no
+// mask, and a mask of 255 takes the source as it is. A gradient is left
+// out: it is laid from its area's first column.
+bool WholePixelBox(const TGpDrawState& State, const TShape& Shape, const TGpSource& Source,
+                   const TPixels& T, double Shift, TRect& Box) {
+    if (!Shape.Path || Shape.Stroke) return false;
+    if (Source.Brush && Source.Brush->Kind == TGpBrushKind::LineGradient) return false;
+    if (T.Clip && vpixman::pixman_region32_n_rects(const_cast<pixman_region32_t*>(T.Clip)) != 1)
+        return false;
+    double L, Tp, R, B;
+    if (!IsAxisRectangle(*Shape.Path, L, Tp, R, B)) return false;
+    auto Whole = [Shift](double V, int& Out) {
+        V += Shift;
+        if (!(std::fabs(V) < CoordLimit) || V != std::floor(V)) return false;
+        Out = int(V);
+        return true;
+    };
+    if (!Whole(L, Box.X0) || !Whole(Tp, Box.Y0) || !Whole(R, Box.X1) || !Whole(B, Box.Y1))
+        return false;
+    if (State.Clip && !State.Clip->Infinite && State.Clip->Last) {
+        const TClipItem& Chain = *State.Clip->Last;
+        if (Chain.Shape != nullptr || !Chain.HasRect) return false;
+        TRect C;
+        if (!Whole(Chain.RL, C.X0) || !Whole(Chain.RT, C.Y0) || !Whole(Chain.RR, C.X1) ||
+            !Whole(Chain.RB, C.Y1))
+            return false;
+        Box.Intersect(C);
+    }
     return true;
 }
 
@@ -958,10 +994,17 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         if (!Kept.P) return gsOutOfMemory;
     }
 
-    // The pixels written: the window's part of the area.
+    // The pixels written: the window's part of the area (of the box, when
+    // the paint covers one whole).
     TRect Out = Area;
     Out.Intersect(T.Bounds());
+    TRect Box;
+    const bool Boxed = !Kept.P && WholePixelBox(State, Shape, *S, T, Shift, Box);
+    if (Boxed) Out.Intersect(Box);
     if (Out.Empty()) return gsOk;
+    // The coverage of a box's pixels: one row of 255, read for every row.
+    std::vector<uint8_t> Full;
+    if (Boxed) Full.assign(size_t(Out.X1 - Out.X0), 255);
     const int W = Area.X1 - Area.X0;
     const bool Direct = T.Bits != nullptr;
     const int64_t RowWidth = Direct ? W : T.Plane().X1 - T.Plane().X0;
@@ -1023,17 +1066,25 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         const int RY0 = std::max(Y0, Out.Y0), RY1 = std::min(Y0 + H, Out.Y1);
         if (RY1 <= RY0) continue;
         const int OW = Out.X1 - Out.X0, RH = RY1 - RY0;
-        const int MX = Out.X0 - Area.X0, MY = RY0 - Y0;
-        cairo_surface_t* Surface = RenderMask(State, Shape, Area.X0, Y0, W, H, Shift, Kept.P != nullptr);
-        if (!Surface) return gsOutOfMemory;
-        uint8_t* MaskBits = vcairo::cairo_image_surface_get_data(Surface);
-        const int MaskStride = vcairo::cairo_image_surface_get_stride(Surface);
-        ApplyDeviceClip(T, MaskBits, MaskStride, Area.X0, Y0, W, H);
-        pixman_image_t* Mask = vpixman::pixman_image_create_bits(
-            PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(MaskBits), MaskStride);
-        if (!Mask) {
-            vcairo::cairo_surface_destroy(Surface);
-            return gsOutOfMemory;
+        int MX = Out.X0 - Area.X0, MY = RY0 - Y0;
+        cairo_surface_t* Surface = nullptr;
+        pixman_image_t* Mask = nullptr;
+        uint8_t* MaskBits = Full.data();
+        int MaskStride = 0;
+        if (Boxed) {
+            MX = MY = 0;
+        } else {
+            Surface = RenderMask(State, Shape, Area.X0, Y0, W, H, Shift, Kept.P != nullptr);
+            if (!Surface) return gsOutOfMemory;
+            MaskBits = vcairo::cairo_image_surface_get_data(Surface);
+            MaskStride = vcairo::cairo_image_surface_get_stride(Surface);
+            ApplyDeviceClip(T, MaskBits, MaskStride, Area.X0, Y0, W, H);
+            Mask = vpixman::pixman_image_create_bits(
+                PIXMAN_a8, W, H, reinterpret_cast<uint32_t*>(MaskBits), MaskStride);
+            if (!Mask) {
+                vcairo::cairo_surface_destroy(Surface);
+                return gsOutOfMemory;
+            }
         }
         if (Kept.P)
             vpixman::pixman_image_composite32(PIXMAN_OP_IN, Kept.P, nullptr, Mask,
@@ -1102,8 +1153,8 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             for (int Y = 0; Y < RH; ++Y)
                 T.Write(Row0 + Y, RowsData + size_t(Y) * size_t(T.Width));
         }
-        vpixman::pixman_image_unref(Mask);
-        vcairo::cairo_surface_destroy(Surface);
+        if (Mask) vpixman::pixman_image_unref(Mask);
+        if (Surface) vcairo::cairo_surface_destroy(Surface);
     }
     return gsOk;
 }

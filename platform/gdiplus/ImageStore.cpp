@@ -201,6 +201,13 @@ void ReadRowPARGB(const GpBitmap& Bitmap, int Y, uint32_t* Out) {
     }
 }
 
+void PremultiplyInPlace(uint32_t* Pixels, size_t Count) {
+    for (size_t X = 0; X < Count; ++X) {
+        const uint32_t P = Pixels[X];
+        Pixels[X] = Premultiply(P >> 24, (P >> 16) & 0xFF, (P >> 8) & 0xFF, P & 0xFF);
+    }
+}
+
 void PaletteARGB(const GpBitmap& Bitmap, uint32_t* Out) {
     for (size_t I = 0; I < 256; ++I) {
         const GpARGB E = I < Bitmap.Palette.size() ? Bitmap.Palette[I] : 0xFF000000u;

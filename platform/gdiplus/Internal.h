@@ -106,6 +106,9 @@ bool DisposeLiveImage(GpImage* Image);
 
 // Reads row Y as premultiplied ARGB (pixman a8r8g8b8, native endian).
 void ReadRowPARGB(const GpBitmap& Bitmap, int Y, uint32_t* Out);
+// Count straight ARGB pixels premultiplied in place, as ReadRowPARGB
+// premultiplies a row of PixelFormat32bppARGB.
+void PremultiplyInPlace(uint32_t* Pixels, size_t Count);
 // The 256 colours of an indexed bitmap as ReadRowPARGB gives them
 // (premultiplied; opaque black past the palette's end).
 void PaletteARGB(const GpBitmap& Bitmap, uint32_t* Out);

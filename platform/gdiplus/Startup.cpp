@@ -105,6 +105,7 @@ TModuleExports GdiPlusExports() {
 #define VPL_GDIPLUS_EXPORT(Name, Result, Params) \
     Exports.push_back({#Name, reinterpret_cast<FARPROC>(&gdiplus::Name)});
     VPL_GDIPLUS_ENTRY_POINTS(VPL_GDIPLUS_EXPORT)
+    VPL_GDIPLUS_OWN_ENTRY_POINTS(VPL_GDIPLUS_EXPORT)
 #undef VPL_GDIPLUS_EXPORT
     return Exports;
 }

@@ -212,3 +212,180 @@ TEST_F(Gdiplus, SampledSourcesPaintAlikeOn24And32BitTargets) {
         }
     gp::DisposeLiveImage(Image);
 }
+
+namespace gdiplus_tiled {
+
+// Straight ARGB pixels of every opacity, W x H.
+std::vector<uint32_t> StraightPixels(int W, int H) {
+    std::vector<uint32_t> P(size_t(W) * size_t(H));
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            const uint32_t A = uint32_t((X * 37 + Y * 11) % 256);
+            P[size_t(Y) * size_t(W) + size_t(X)] = A << 24 | uint32_t((X * 9) & 0xFF) << 16 |
+                                                   uint32_t((Y * 13) & 0xFF) << 8 | 0x5A;
+        }
+    return P;
+}
+
+int Releases = 0;
+void CountRelease(void*) { ++Releases; }
+
+// Fills a rectangle path through Brush, its pixels mapped by M.
+void TextureFill(GpGraphics* G, GpTexture* Brush, const float (&M)[6]) {
+    GpMatrix* Matrix = nullptr;
+    EXPECT_EQ(gp::GdipCreateMatrix2(M[0], M[1], M[2], M[3], M[4], M[5], &Matrix), gsOk);
+    EXPECT_EQ(gp::GdipSetTextureTransform(Brush, Matrix), gsOk);
+    gp::GdipDeleteMatrix(Matrix);
+    TiledFill(G, reinterpret_cast<GpBrush*>(Brush), 2.5f, 1.75f, 90, 60);
+}
+
+}  // namespace gdiplus_tiled
+
+// A texture that takes its pixels over paints as one copied from a bitmap
+// of the same straight pixels: a rectangle within rows wider than it, every
+// opacity, on whole pixels and scaled, clamped and tiled; premultiplied
+// pixels handed in as such paint the same. The pixels go back once, when
+// the last brush sharing them (a pen's copy included) goes, and a refused
+// call takes and changes nothing.
+TEST_F(Gdiplus, TexturesTakingPixelsPaintAsCopiedOnes) {
+    using namespace gdiplus_tiled;
+    const int W = 40, H = 30, X = 3, Y = 2, TW = 31, TH = 25;
+    const std::vector<uint32_t> Straight = StraightPixels(W, H);
+    TGPStatus S;
+    GpBitmap* Image = gp::NewBitmap(W, H, PixelFormat32bppARGB, S);
+    ASSERT_EQ(S, gsOk);
+    for (int R = 0; R < H; ++R)
+        std::memcpy(Image->Row(R), Straight.data() + size_t(R) * W, size_t(W) * 4);
+    const float Maps[][6] = {{1, 0, 0, 1, 4, 3}, {1.6f, 0, 0, 1.4f, 0.3f, 0.6f}};
+    for (GpWrapMode Wrap : {WrapModeClamp, WrapModeTile})
+        for (const auto& M : Maps)
+            for (bool Pre : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "wrap " << Wrap << ", scale " << M[0]
+                                                << (Pre ? ", premultiplied" : ""));
+                TTiledTarget A(100, 70, PixelFormat24bppRGB, StripedPixels),
+                    B(100, 70, PixelFormat24bppRGB, StripedPixels);
+                GpTexture* Copied = nullptr;
+                ASSERT_EQ(gp::GdipCreateTexture2(Image, Wrap, X, Y, TW, TH, &Copied), gsOk);
+                TextureFill(A.G, Copied, M);
+                std::vector<uint32_t> Pixels = Straight;
+                if (Pre)
+                    for (int R = 0; R < TH; ++R)
+                        gp::ReadRowPARGB(*Image, Y + R, Pixels.data() + size_t(Y + R) * W);
+                // ReadRowPARGB gives whole rows: put the columns beside
+                // the rectangle back as they were, which must stay so.
+                if (Pre)
+                    for (int R = 0; R < TH; ++R)
+                        for (int C = 0; C < W; ++C)
+                            if (C < X || C >= X + TW)
+                                Pixels[size_t(Y + R) * W + C] = Straight[size_t(Y + R) * W + C];
+                const std::vector<uint32_t> Before = Pixels;
+                Releases = 0;
+                GpTexture* Taken = nullptr;
+                ASSERT_EQ(gp::VplGdipCreateTextureFromPixels(Pixels.data(), W, X, Y, TW, TH, Pre,
+                                                             Wrap, CountRelease, nullptr, &Taken),
+                          gsOk);
+                TextureFill(B.G, Taken, M);
+                EXPECT_EQ(A.Rgb(), B.Rgb());
+                for (int R = 0; R < H; ++R) {
+                    for (int C = 0; C < W; ++C) {
+                        if (R < Y || R >= Y + TH || C < X || C >= X + TW) {
+                            ASSERT_EQ(Pixels[size_t(R) * W + C], Before[size_t(R) * W + C]);
+                        }
+                    }
+                }
+                GpPen* Pen = nullptr;
+                ASSERT_EQ(gp::GdipCreatePen2(reinterpret_cast<GpBrush*>(Taken), 2, UnitPixel, &Pen),
+                          gsOk);
+                gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Taken));
+                EXPECT_EQ(Releases, 0);
+                gp::GdipDeletePen(Pen);
+                EXPECT_EQ(Releases, 1);
+                gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Copied));
+            }
+    gp::DisposeLiveImage(Image);
+    // Refused: a rectangle past the rows, no pixels, no release.
+    std::vector<uint32_t> Pixels = Straight;
+    Releases = 0;
+    GpTexture* None = nullptr;
+    EXPECT_EQ(gp::VplGdipCreateTextureFromPixels(Pixels.data(), W, 10, 0, W - 9, 5, false,
+                                                 WrapModeClamp, CountRelease, nullptr, &None),
+              gsInvalidParameter);
+    EXPECT_EQ(gp::VplGdipCreateTextureFromPixels(nullptr, W, 0, 0, 5, 5, false, WrapModeClamp,
+                                                 CountRelease, nullptr, &None),
+              gsInvalidParameter);
+    EXPECT_EQ(None, nullptr);
+    EXPECT_EQ(Releases, 0);
+    EXPECT_EQ(Pixels, Straight);
+}
+
+// A fill of a rectangle on whole pixels, painted without a coverage mask,
+// gives the pixels the same rectangle gives when drawn through its mask (a
+// path with a point in the middle of an edge is no rectangle to the
+// device): solid colours opaque and not, a texture, copied over the target
+// instead of blended, on 24- and 32-bit targets, under clip rectangles on
+// and off whole pixels, with either pixel centre.
+TEST_F(Gdiplus, RectanglesOnWholePixelsFillAsThroughTheirCoverage) {
+    using namespace gdiplus_tiled;
+    auto Rect = [](bool Split, float L, float T, float R, float B) {
+        const GpPointF Corners[] = {{L, T}, {R, T}, {R, B}, {L, B}};
+        const GpPointF Parted[] = {{L, T}, {(L + R) / 2, T}, {R, T}, {R, B}, {L, B}};
+        const uint8_t Types[] = {PathPointTypeStart, PathPointTypeLine, PathPointTypeLine,
+                                 PathPointTypeLine, PathPointTypeLine};
+        uint8_t Last[5];
+        std::memcpy(Last, Types, 5);
+        const int N = Split ? 5 : 4;
+        Last[N - 1] |= PathPointTypeCloseSubpath;
+        GpPath* P = nullptr;
+        EXPECT_EQ(gp::GdipCreatePath2(Split ? Parted : Corners, Last, N, FillModeAlternate, &P),
+                  gsOk);
+        return P;
+    };
+    GpBitmap* Tile = TileImage(3, 2, 1, 1);
+    struct TClip {
+        bool On;
+        float X, Y, W, H;
+    };
+    const TClip Clips[] = {{false, 0, 0, 0, 0}, {true, 10, 6, 50, 30}, {true, 10.5f, 6, 50, 30.25f}};
+    for (GpPixelFormat Format : {PixelFormat24bppRGB, PixelFormat32bppARGB})
+        for (GpPixelOffsetMode Offset : {PixelOffsetModeNone, PixelOffsetModeHalf})
+            for (int Paint = 0; Paint < 3; ++Paint)
+                for (GpCompositingMode Mode : {CompositingModeSourceOver, CompositingModeSourceCopy})
+                    for (const TClip& C : Clips) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "format " << Format << ", offset " << Offset << ", paint "
+                                     << Paint << ", mode " << Mode << ", clip " << C.X);
+                        TTiledTarget A(80, 50, Format, StripedPixels),
+                            B(80, 50, Format, StripedPixels);
+                        for (TTiledTarget* T : {&A, &B}) {
+                            ASSERT_EQ(gp::GdipSetSmoothingMode(T->G, SmoothingModeAntiAlias), gsOk);
+                            ASSERT_EQ(gp::GdipSetPixelOffsetMode(T->G, Offset), gsOk);
+                            ASSERT_EQ(gp::GdipSetCompositingMode(T->G, Mode), gsOk);
+                            if (C.On) {
+                                GpPath* Clip = TiledRect(C.X, C.Y, C.W, C.H);
+                                ASSERT_EQ(gp::GdipSetClipPath(T->G, Clip, CombineModeReplace),
+                                          gsOk);
+                                gp::GdipDeletePath(Clip);
+                            }
+                            GpBrush* Brush = nullptr;
+                            if (Paint == 2) {
+                                const float M[6] = {1, 0, 0, 1, 0, 0};
+                                Brush = reinterpret_cast<GpBrush*>(TiledTexture(Tile, M));
+                            } else {
+                                GpSolidFill* Fill = nullptr;
+                                ASSERT_EQ(gp::GdipCreateSolidFill(
+                                              Paint == 0 ? 0xFF2060A0u : 0x80C04020u, &Fill),
+                                          gsOk);
+                                Brush = reinterpret_cast<GpBrush*>(Fill);
+                            }
+                            // Whole pixels once the centres are placed.
+                            const float Shift = Offset == PixelOffsetModeHalf ? 0.0f : 0.5f;
+                            GpPath* P = Rect(T == &B, 4 - Shift, 3 - Shift, 70 - Shift, 41 - Shift);
+                            EXPECT_EQ(gp::GdipFillPath(T->G, Brush, P), gsOk);
+                            gp::GdipDeletePath(P);
+                            gp::GdipDeleteBrush(Brush);
+                        }
+                        EXPECT_EQ(A.Rgb(), B.Rgb());
+                        EXPECT_NE(A.Rgb(), TTiledTarget(80, 50, Format, StripedPixels).Rgb());
+                    }
+    gp::DisposeLiveImage(Tile);
+}
