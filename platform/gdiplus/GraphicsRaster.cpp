@@ -918,14 +918,49 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
     }
     if (Shape.Path) {
         double Pad = Shift + 1;
+        // A stroke's reach past its path in widths: at most half of one
+        // times the miter limit; without miters, and with caps that reach
+        // no further than a square one (half a width times the square root
+        // of 2), one width is more than it reaches.
+        double Widths = 0, Close = 0;
         if (Shape.Stroke) {
+            const GpPen& Pen = *Shape.Stroke->Pen;
             const TGpXForm& L = Shape.Stroke->PenToDevice;
             const double Norm =
                 std::fabs(L.M11) + std::fabs(L.M12) + std::fabs(L.M21) + std::fabs(L.M22);
-            const double Miter = std::max(2.0, Shape.Stroke->Pen->MiterLimit);
-            Pad += std::min(CoordLimit, std::max(1.0, Shape.Stroke->Pen->Width * Norm) * Miter) + 2;
+            const double Width = std::max(1.0, Pen.Width * Norm);
+            Widths = std::min(CoordLimit, Width * std::max(2.0, Pen.MiterLimit));
+            const bool Plain = (Pen.Join == LineJoinRound || Pen.Join == LineJoinBevel) &&
+                               Pen.StartCap <= LineCapTriangle && Pen.EndCap <= LineCapTriangle &&
+                               !Source.Image &&
+                               (!Source.Brush || Source.Brush->Kind == TGpBrushKind::Solid);
+            // The width the stroke is drawn with: never under one device
+            // pixel, as StrokeInto widens it.
+            const TGpXForm Linear = L.Linear();
+            const double Det = std::fabs(Linear.Det());
+            if (Plain && Linear.Finite() && Det > 1e-12 && std::isfinite(Det)) {
+                const double Scale = std::sqrt(Det);
+                const double Drawn = Pen.Width * Scale >= 1 ? Pen.Width : 1 / Scale;
+                Close = std::min(CoordLimit, std::max(1.0, Drawn * Norm));
+            }
+            Pad += Widths + 2;
         }
-        Area.Intersect(BoundsOf(Shape.Path->XY, Pad));
+        TRect Reach = Area;
+        Reach.Intersect(BoundsOf(Shape.Path->XY, Pad));
+        // A stroke drawn in one band on the area the miter bound gives is
+        // drawn on the closer one: its coverage there is the same (the
+        // mask moves by whole pixels) and it had none beyond. Where the
+        // area takes several bands, their cuts would move: kept as it is.
+        if (Close > 0 && Close < Widths && !Reach.Empty()) {
+            const int64_t Rows = Reach.Y1 - Reach.Y0;
+            const int64_t RowWidth =
+                T.Bits != nullptr ? Reach.X1 - Reach.X0 : T.Plane().X1 - T.Plane().X0;
+            if (Rows <= BandPixels / std::max<int64_t>(1, RowWidth)) {
+                Reach = Area;
+                Reach.Intersect(BoundsOf(Shape.Path->XY, Shift + 1 + Close + 2));
+            }
+        }
+        Area = Reach;
     }
     if (Area.Empty()) return gsOk;
     if (TRect Out = Area; Out.Intersect(T.Bounds()), Out.Empty()) return gsOk;
@@ -982,9 +1017,15 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
             if (Area.Empty()) return gsOk;
         }
     }
+    // A solid colour laid over 24- or 32-bit pixels is blended here: no
+    // pixman image of the source or the target is made for it.
+    const bool Blend = T.Bits != nullptr && !Copy && BlendsDirectly(T.Format) && !S->Image &&
+                       (!S->Brush || S->Brush->Kind == TGpBrushKind::Solid);
     TImageRef Src;
-    Src.P = MakeSource(*S, State, Shift, &Area);
-    if (!Src.P) return gsOk;
+    if (!Blend) {
+        Src.P = MakeSource(*S, State, Shift, &Area);
+        if (!Src.P) return gsOk;
+    }
     TImageRef Kept;
     if (ClipMask) {
         Kept.P = vpixman::pixman_image_create_bits(
@@ -1030,9 +1071,6 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
                        Spread;
     // The columns laid on a copy.
     const int SX0 = Spread ? Area.X0 : Out.X0, SW = Spread ? W : Out.X1 - Out.X0;
-    // A solid colour laid over 24- or 32-bit pixels is blended here.
-    const bool Blend = Direct && !Copy && BlendsDirectly(T.Format) && !S->Image &&
-                       (!S->Brush || S->Brush->Kind == TGpBrushKind::Solid);
     TSolidBlend Solid(Premultiplied(S->Brush ? S->Brush->Color : S->Color));
     // Rows of a band laid on the copy at a time.
     const int WidenH = int(std::clamp<int64_t>(WidenPixels / std::max(1, SW), 1, BandH));
@@ -1048,9 +1086,11 @@ TGPStatus RasterPaint(TPixels& T, const TGpDrawState& State, const TShape& Shape
         }
     }
     if (Direct) {
-        Dst.P = vpixman::pixman_image_create_bits(T.Format, T.Width, T.Height,
-                                                  reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
-        if (!Dst.P) return gsOutOfMemory;
+        if (!Blend) {
+            Dst.P = vpixman::pixman_image_create_bits(T.Format, T.Width, T.Height,
+                                                      reinterpret_cast<uint32_t*>(T.Bits), T.Stride);
+            if (!Dst.P) return gsOutOfMemory;
+        }
     } else {
         try {
             Rows.resize(size_t(T.Width) * size_t(BandH));

@@ -1,7 +1,9 @@
 // Sampled sources (tiled textures, gradients, images) as the raster device
 // lays them: a tiled texture is sampled alike whatever its size and however
 // far from its origin the paint lies, and a 24-bit target gets the pixels a
-// 32-bit one gets.
+// 32-bit one gets; a texture that takes its pixels over paints as a copied
+// one. And the areas paints are laid on: a rectangle on whole pixels painted
+// without a mask, a stroke on an area closer to its path.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -388,4 +390,60 @@ TEST_F(Gdiplus, RectanglesOnWholePixelsFillAsThroughTheirCoverage) {
                         EXPECT_NE(A.Rgb(), TTiledTarget(80, 50, Format, StripedPixels).Rgb());
                     }
     gp::DisposeLiveImage(Tile);
+}
+
+// A lone stroked segment draws the same pixels whatever its join: a round
+// or bevelled one is laid on an area closer to the path than a mitred one
+// (one pen width, not the miter limit's), which must still hold all of it:
+// every cap, pens thinner than a pixel (widened to one), thick ones,
+// scaled, stretched one way and turned, dashed.
+TEST_F(Gdiplus, StrokesReachNoFurtherThanTheAreaTheyAreLaidOn) {
+    using namespace gdiplus_tiled;
+    struct TMap {
+        const char* Name;
+        float M[6];
+    } Maps[] = {{"identity", {1, 0, 0, 1, 0, 0}},
+                {"scaled by 3", {3, 0, 0, 3, 0, 0}},
+                {"stretched", {4, 0, 0, 0.5f, 0, 0}},
+                {"turned and stretched", {1.732f, 1, -0.25f, 0.433f, 0, 0}}};
+    for (GpPixelFormat Format : {PixelFormat24bppRGB})
+        for (GpLineCap Cap : {LineCapFlat, LineCapSquare, LineCapRound, LineCapTriangle})
+            for (float Width : {0.3f, 1.0f, 7.5f})
+                for (const TMap& M : Maps)
+                    for (bool Dashed : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "format " << Format << ", cap " << Cap
+                                                        << ", width " << Width << ", " << M.Name
+                                                        << (Dashed ? ", dashed" : ""));
+                        TTiledTarget A(120, 90, Format, StripedPixels),
+                            B(120, 90, Format, StripedPixels);
+                        for (TTiledTarget* T : {&A, &B}) {
+                            ASSERT_EQ(gp::GdipSetSmoothingMode(T->G, SmoothingModeAntiAlias), gsOk);
+                            GpPen* Pen = nullptr;
+                            ASSERT_EQ(gp::GdipCreatePen1(0xC0203080u, Width, UnitWorld, &Pen), gsOk);
+                            GpMatrix* Matrix = nullptr;
+                            ASSERT_EQ(gp::GdipCreateMatrix2(M.M[0], M.M[1], M.M[2], M.M[3], 0, 0,
+                                                            &Matrix),
+                                      gsOk);
+                            ASSERT_EQ(gp::GdipSetPenTransform(Pen, Matrix), gsOk);
+                            gp::GdipDeleteMatrix(Matrix);
+                            ASSERT_EQ(gp::GdipSetPenStartCap(Pen, Cap), gsOk);
+                            ASSERT_EQ(gp::GdipSetPenEndCap(Pen, Cap), gsOk);
+                            ASSERT_EQ(gp::GdipSetPenLineJoin(
+                                          Pen, T == &A ? LineJoinMiter : LineJoinRound),
+                                      gsOk);
+                            ASSERT_EQ(gp::GdipSetPenMiterLimit(Pen, 10), gsOk);
+                            if (Dashed) {
+                                const GpREAL Dashes[] = {3, 1.5f};
+                                ASSERT_EQ(gp::GdipSetPenDashArray(Pen, Dashes, 2), gsOk);
+                            }
+                            GpPath* P = nullptr;
+                            ASSERT_EQ(gp::GdipCreatePath(FillModeAlternate, &P), gsOk);
+                            gp::GdipAddPathLine(P, 30.3f, 40.7f, 85.2f, 52.1f);
+                            EXPECT_EQ(gp::GdipDrawPath(T->G, Pen, P), gsOk);
+                            gp::GdipDeletePath(P);
+                            gp::GdipDeletePen(Pen);
+                        }
+                        EXPECT_EQ(A.Rgb(), B.Rgb());
+                        EXPECT_NE(A.Rgb(), TTiledTarget(120, 90, Format, StripedPixels).Rgb());
+                    }
 }
