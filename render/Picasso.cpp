@@ -576,10 +576,49 @@ GpPen* TGDIPlusPicassoDevice::CreateGDIPlusPen() {
     // Device pixels per user unit; a singular or broken transform counts
     // as 1.
     const double S = Canvas.TransformScale();
-    GpPen* Pen = nullptr;
     if (!Canvas.Settings().IsPrinting) {
         // Width 0 asks for the thinnest line the device can show.
         if (!(Canvas.LineWidth() > 0) || !Finite(Canvas.LineWidth())) Canvas.KeepLineWidth(1.0 / S);
+        // The last stroke's pen when everything it was made from is the
+        // same.
+        TPenMemo Key;
+        const bool Plain = Canvas.StrokePattern() == nullptr;
+        if (Plain) {
+            const TPDFXForm& T = Canvas.CurrentXForm();
+            Key.Color = Canvas.StrokeARGB();
+            Key.Width = Canvas.LineWidth();
+            Key.Phase = Canvas.LineDashPhase();
+            Key.Miter = Canvas.MiterLimit();
+            Key.M11 = T.eM11, Key.M12 = T.eM12, Key.M21 = T.eM21, Key.M22 = T.eM22;
+            Key.Join = Canvas.LineJoinStyle();
+            Key.Cap = Canvas.LineCapStyle();
+            Key.Dashes = Canvas.LineDashArray();
+            const TPenMemo& K = FPenMemo;
+            if (K.Pen != nullptr && K.Color == Key.Color && K.Width == Key.Width &&
+                K.Phase == Key.Phase && K.Miter == Key.Miter && K.M11 == Key.M11 &&
+                K.M12 == Key.M12 && K.M21 == Key.M21 && K.M22 == Key.M22 && K.Join == Key.Join &&
+                K.Cap == Key.Cap && K.Dashes == Key.Dashes)
+                return K.Pen;
+        }
+        GpPen* Pen = MakeGDIPlusPen(S);
+        if (Plain && Pen != nullptr) {
+            DropPenMemo();
+            FPenMemo = std::move(Key);
+            FPenMemo.Pen = Pen;
+        }
+        return Pen;
+    }
+    return MakeGDIPlusPen(S);
+}
+
+void TGDIPlusPicassoDevice::DropPenMemo() {
+    if (FPenMemo.Pen != nullptr) Gdip()->GdipDeletePen(FPenMemo.Pen);
+    FPenMemo = TPenMemo{};
+}
+
+GpPen* TGDIPlusPicassoDevice::MakeGDIPlusPen(double S) {
+    GpPen* Pen = nullptr;
+    if (!Canvas.Settings().IsPrinting) {
         Pen = CreateGDIPlusPenOf(GpREAL(Canvas.LineWidth()), UnitWorld);
         if (Pen == nullptr) return nullptr;
         const TPDFXForm& T = Canvas.CurrentXForm();
@@ -910,6 +949,7 @@ bool TGDIPlusPicassoDevice::CreateGraphics() {
 
 void TGDIPlusPicassoDevice::Abandon() {
     if (Gdip() && Gdip()->GDIPlusStatus == gpReady) {
+        DropPenMemo();
         // What the failed set-up made is undone before the library goes.
         if (FGraphics != nullptr) Gdip()->GdipDeleteGraphics(FGraphics);
         if (FMetafile != nullptr) Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(FMetafile));
@@ -932,6 +972,7 @@ TKVPLGDIPlus* TGDIPlusPicassoDevice::DirectFontGDIPlus() const { return Canvas.G
 
 void TGDIPlusPicassoDevice::Release() {
     if (Gdip() && Gdip()->GDIPlusStatus == gpReady) {
+        DropPenMemo();
         while (!FMaskLayers.empty()) EndMaskLayer({}, nullptr, 0);
         if (FTargets.Metafile.UseMetafile) {
             if (FMetafile != nullptr)
@@ -1122,7 +1163,7 @@ void TGDIPlusPicassoDevice::PaintPath(bool Fill, bool Stroke) {
         if (Pen != nullptr) Canvas.GDIPlus()->GdipDrawPath(FGraphics, Pen, FPath);
     }
     ApplyGDIPlusClip();
-    if (Pen != nullptr) Canvas.GDIPlus()->GdipDeletePen(Pen);
+    if (Pen != nullptr && Pen != FPenMemo.Pen) Canvas.GDIPlus()->GdipDeletePen(Pen);
     if (Brush != nullptr) Canvas.GDIPlus()->GdipDeleteBrush(Brush);
     DeleteGDIPlusPath();
 }

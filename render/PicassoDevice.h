@@ -396,7 +396,23 @@ private:
     // Creates the GDI+ path of a combined path and gives a two-point path a
     // zero-length line at its end.
     void PrepareGDIPlusPath();
+    // The pen of the stroke; FPenMemo's pen (not to be deleted) when it is
+    // the one the last stroke drew with.
     GpPen* CreateGDIPlusPen();
+    // The pen of the last stroke in a plain colour and what made it: a page
+    // of many small strokes made and freed a pen for each.
+    struct TPenMemo {
+        GpPen* Pen = nullptr;
+        GpARGB Color = 0;
+        double Width = 0, Phase = 0, Miter = 0;
+        double M11 = 0, M12 = 0, M21 = 0, M22 = 0;
+        int32_t Join = 0, Cap = 0;
+        std::vector<float> Dashes;  // as TGPDashArray
+    };
+    TPenMemo FPenMemo;
+    void DropPenMemo();
+    // A new pen of the stroke (S: device pixels per user unit).
+    GpPen* MakeGDIPlusPen(double S);
     // The pen of the stroke colour, or of the stroke pattern's brush.
     GpPen* CreateGDIPlusPenOf(GpREAL Width, GpUnit Unit);
     GpBrush* CreateGDIPlusBrush();
