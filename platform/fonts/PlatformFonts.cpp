@@ -341,6 +341,11 @@ std::shared_ptr<const std::string> GetFaceData(const std::string& File, int Face
     if (!M || !FaceOffset(*M, FaceIndex, Offset, Collection)) return nullptr;
     auto Data = std::make_shared<const std::string>(reinterpret_cast<const char*>(M->Data) + Offset,
                                                     M->Size - Offset);
+    // The copy read every page of the file: they leave the process's
+    // resident memory (the page cache keeps them, and a later reader of
+    // the mapping reads them back as they were), so a face is not held
+    // twice, once as the copy and once as the mapping's pages.
+    ::madvise(const_cast<uint8_t*>(M->Data), M->Size, MADV_DONTNEED);
     TCaches& C = Caches();
     std::lock_guard<std::mutex> Guard(C.Lock);
     // A second caller that built the same face meanwhile shares the first.
