@@ -592,17 +592,19 @@ GpPen* TGDIPlusPicassoDevice::CreateGDIPlusPen() {
             Key.M11 = T.eM11, Key.M12 = T.eM12, Key.M21 = T.eM21, Key.M22 = T.eM22;
             Key.Join = Canvas.LineJoinStyle();
             Key.Cap = Canvas.LineCapStyle();
-            Key.Dashes = Canvas.LineDashArray();
+            // The dashes are compared where they are, and copied only into
+            // a new memo.
             const TPenMemo& K = FPenMemo;
             if (K.Pen != nullptr && K.Color == Key.Color && K.Width == Key.Width &&
                 K.Phase == Key.Phase && K.Miter == Key.Miter && K.M11 == Key.M11 &&
                 K.M12 == Key.M12 && K.M21 == Key.M21 && K.M22 == Key.M22 && K.Join == Key.Join &&
-                K.Cap == Key.Cap && K.Dashes == Key.Dashes)
+                K.Cap == Key.Cap && K.Dashes == Canvas.LineDashArray())
                 return K.Pen;
         }
         GpPen* Pen = MakeGDIPlusPen(S);
         if (Plain && Pen != nullptr) {
             DropPenMemo();
+            Key.Dashes = Canvas.LineDashArray();
             FPenMemo = std::move(Key);
             FPenMemo.Pen = Pen;
         }

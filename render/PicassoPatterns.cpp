@@ -228,7 +228,11 @@ GpTexture* SharedTexture(TKVPLGDIPlus* G, const std::shared_ptr<std::vector<uint
                          bool& Premultiplied, int32_t W, int32_t H, int32_t X, int32_t Y,
                          int32_t TW, int32_t TH) {
     if (!Pixels || Pixels->size() != size_t(W) * size_t(H)) return nullptr;
-    if (G->VplGdipCreateTextureFromPixels != nullptr) {
+    // The library reads the rectangle where it lies: it must lie within
+    // the pixels (ClampTexture's bitmap refuses one that does not).
+    const bool Inside = X >= 0 && Y >= 0 && TW > 0 && TH > 0 && int64_t(X) + TW <= W &&
+                        int64_t(Y) + TH <= H;
+    if (G->VplGdipCreateTextureFromPixels != nullptr && Inside) {
         using TShare = std::shared_ptr<std::vector<uint32_t>>;
         auto* Share = new (std::nothrow) TShare(Pixels);
         GpTexture* Texture = nullptr;
