@@ -360,28 +360,66 @@ void TKorbexPDFLibraryCMap::SetLaterRangesWin() {
     for (RangeIndex& index : FBFSizeIndex) index.Valid = false;
 }
 
+namespace {
+
+// A range boundary packed in one word: the code (up to 2^32, the end of a
+// range being one past its last code) above an opening bit and the range's
+// position, so that events sort as plain numbers. Events at one code may
+// come in any order among themselves: a range cannot open and close at the
+// same code, and the owner is decided once all of them are in.
+constexpr int kRangeBits = 30;
+constexpr std::uint64_t kRangeMask = (std::uint64_t(1) << kRangeBits) - 1;
+constexpr std::uint64_t kOpenBit = std::uint64_t(1) << kRangeBits;
+constexpr int kCodeShift = kRangeBits + 1;
+
+// The boundaries of every range that holds codes, in ascending order. A
+// list too long for the packing (a thousand million ranges, beyond any
+// memory that could hold them) is indexed up to what fits.
+std::vector<std::uint64_t> SortedRangeEvents(const TKorbexPDFLibraryCMap::TRanges& Ranges) {
+    std::vector<std::uint64_t> events;
+    const std::size_t count = std::min<std::size_t>(Ranges.size(), kRangeMask + 1);
+    events.reserve(count * 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& r = Ranges[i];
+        if (r.StartCode > r.EndCode) continue;
+        events.push_back(std::uint64_t(r.StartCode) << kCodeShift | kOpenBit | i);
+        events.push_back((std::uint64_t(r.EndCode) + 1) << kCodeShift | i);
+    }
+    // Ranges listed in ascending order without overlap, as most maps are in
+    // long stretches, cost the sort little.
+    if (!std::is_sorted(events.begin(), events.end())) std::sort(events.begin(), events.end());
+    return events;
+}
+
+// Keeps the events of ranges whose codes are Size bytes long or of no
+// known length: a subsequence of a sorted list is sorted.
+std::vector<std::uint64_t> SizedRangeEvents(const TKorbexPDFLibraryCMap::TRanges& Ranges,
+                                            const std::vector<std::uint64_t>& All, int Size) {
+    std::vector<std::uint64_t> events;
+    events.reserve(All.size());
+    for (const std::uint64_t e : All) {
+        const int codeSize = Ranges[static_cast<std::size_t>(e & kRangeMask)].CodeSize;
+        if (codeSize == 0 || codeSize == Size) events.push_back(e);
+    }
+    return events;
+}
+
+}  // namespace
+
 void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size,
                                        bool LaterWins) {
+    const std::vector<std::uint64_t> all = SortedRangeEvents(Ranges);
+    BuildIndexFromEvents(Size == 0 ? all : SizedRangeEvents(Ranges, all, Size), Ranges.size(),
+                         Index, LaterWins);
+}
+
+void TKorbexPDFLibraryCMap::BuildIndexFromEvents(const std::vector<std::uint64_t>& Events,
+                                                 std::size_t RangeCount, RangeIndex& Index,
+                                                 bool LaterWins) {
     // Elementary intervals between all range boundaries; each is owned by the
     // earliest range that covers it (the latest when LaterWins). A sweep over
     // the boundaries keeps the open ranges ordered by their position in the
     // list.
-    struct Event {
-        std::uint64_t At;
-        bool Open;
-        int Range;
-    };
-    std::vector<Event> events;
-    events.reserve(Ranges.size() * 2);
-    for (int i = 0; i < static_cast<int>(Ranges.size()); ++i) {
-        const auto& r = Ranges[i];
-        if (r.StartCode > r.EndCode) continue;
-        if (Size != 0 && r.CodeSize != 0 && r.CodeSize != Size) continue;
-        events.push_back({r.StartCode, true, i});
-        events.push_back({std::uint64_t(r.EndCode) + 1, false, i});
-    }
-    std::sort(events.begin(), events.end(),
-              [](const Event& a, const Event& b) { return a.At < b.At; });
     Index.Starts.clear();
     Index.Owner.clear();
     // A heap of open range indexes whose top is the owner, closed ones
@@ -390,18 +428,20 @@ void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index,
     std::vector<int> heap;
     auto key = [LaterWins](int Range) { return LaterWins ? Range : -1 - Range; };
     auto before = [&key](int a, int b) { return key(a) < key(b); };
-    std::vector<char> open(Ranges.size(), 0);
+    std::vector<char> open(RangeCount, 0);
     std::size_t e = 0;
-    while (e < events.size()) {
-        std::uint64_t at = events[e].At;
-        for (; e < events.size() && events[e].At == at; ++e) {
-            open[events[e].Range] = events[e].Open;
-            if (events[e].Open) {
-                heap.push_back(events[e].Range);
+    while (e < Events.size()) {
+        const std::uint64_t at = Events[e] >> kCodeShift;
+        for (; e < Events.size() && Events[e] >> kCodeShift == at; ++e) {
+            const int range = static_cast<int>(Events[e] & kRangeMask);
+            const bool opens = (Events[e] & kOpenBit) != 0;
+            open[static_cast<std::size_t>(range)] = opens;
+            if (opens) {
+                heap.push_back(range);
                 std::push_heap(heap.begin(), heap.end(), before);
             }
         }
-        while (!heap.empty() && !open[heap.front()]) {
+        while (!heap.empty() && !open[static_cast<std::size_t>(heap.front())]) {
             std::pop_heap(heap.begin(), heap.end(), before);
             heap.pop_back();
         }
@@ -415,16 +455,22 @@ void TKorbexPDFLibraryCMap::BuildIndex(const TRanges& Ranges, RangeIndex& Index,
 }
 
 void TKorbexPDFLibraryCMap::BuildIndexes() const {
-    if (!FCIDIndex.Valid) BuildIndex(FCIDRanges, FCIDIndex, 0, FLaterRangesWin);
-    if (!FBFIndex.Valid) BuildIndex(FBFRanges, FBFIndex, 0, FLaterRangesWin);
-    if (FSizedCIDRanges)
-        for (int size = 1; size <= 4; ++size)
-            if (!FCIDSizeIndex[size - 1].Valid)
-                BuildIndex(FCIDRanges, FCIDSizeIndex[size - 1], size, FLaterRangesWin);
-    if (FSizedBFRanges)
-        for (int size = 1; size <= 4; ++size)
-            if (!FBFSizeIndex[size - 1].Valid)
-                BuildIndex(FBFRanges, FBFSizeIndex[size - 1], size, FLaterRangesWin);
+    // One sort of each list's boundaries serves the index of every code size.
+    auto build = [this](const TRanges& Ranges, RangeIndex& Index,
+                        std::array<RangeIndex, 4>& SizeIndex, bool Sized) {
+        bool needed = !Index.Valid;
+        for (const RangeIndex& index : SizeIndex) needed = needed || (Sized && !index.Valid);
+        if (!needed) return;
+        const std::vector<std::uint64_t> all = SortedRangeEvents(Ranges);
+        if (!Index.Valid) BuildIndexFromEvents(all, Ranges.size(), Index, FLaterRangesWin);
+        if (Sized)
+            for (int size = 1; size <= 4; ++size)
+                if (!SizeIndex[size - 1].Valid)
+                    BuildIndexFromEvents(SizedRangeEvents(Ranges, all, size), Ranges.size(),
+                                         SizeIndex[size - 1], FLaterRangesWin);
+    };
+    build(FCIDRanges, FCIDIndex, FCIDSizeIndex, FSizedCIDRanges);
+    build(FBFRanges, FBFIndex, FBFSizeIndex, FSizedBFRanges);
 }
 
 int TKorbexPDFLibraryCMap::FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code,

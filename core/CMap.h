@@ -151,6 +151,9 @@ private:
     // Size 0 indexes every range; 1 to 4 only the ranges of that code size
     // or of none known.
     static void BuildIndex(const TRanges& Ranges, RangeIndex& Index, int Size, bool LaterWins);
+    // The same from the boundaries of the ranges to index, in ascending order.
+    static void BuildIndexFromEvents(const std::vector<std::uint64_t>& Events,
+                                     std::size_t RangeCount, RangeIndex& Index, bool LaterWins);
     int FindRange(const TRanges& Ranges, RangeIndex& Index, std::uint32_t Code, int Size = 0) const;
     // The units of a bf range's destination for Code (in the range); -1 when
     // the destination is empty.

@@ -1,8 +1,11 @@
 #include "core/Flate.h"
 
+#include <sys/mman.h>
+
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -19,13 +22,19 @@ constexpr std::uint64_t kMaxRowBytes = std::uint64_t(1) << 24;
 constexpr int kMaxColors = 256;
 constexpr int kMaxBitsPerComponent = 32;
 
-// Grows a decode buffer geometrically, never beyond kMaxDecodedSize.
-// Returns false when the buffer is already at the cap.
-bool GrowBuffer(std::string& buf) {
-    if (buf.size() >= kMaxDecodedSize) return false;
-    std::size_t next = std::max<std::size_t>(buf.size() * 2, 8192);
-    buf.resize(std::min(next, kMaxDecodedSize));
-    return true;
+// Whole pages of a string's unused room go back to the system: a decoded
+// stream is often kept for a whole document, and a reservation it did not
+// fill is left in place, without the copy that shrinking it would make
+// (pages read as zeros when written again). Pages never touched cost
+// nothing to give back.
+void ReleaseSpare(std::string& buf) {
+    constexpr std::uintptr_t kPage = 4096;
+    if (buf.capacity() - buf.size() < (std::size_t(64) << 10)) return;
+    const auto at = reinterpret_cast<std::uintptr_t>(buf.data());
+    // The terminator after the last byte keeps its page.
+    const std::uintptr_t from = (at + buf.size() + 1 + kPage - 1) / kPage * kPage;
+    const std::uintptr_t to = (at + buf.capacity()) / kPage * kPage;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 // Hands zlib the input in pieces its 32-bit counters can hold.
@@ -160,13 +169,23 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     constexpr std::size_t kMaxHint = std::size_t(256) << 20;
     const std::size_t reach = data.size() > kMaxHint / 1032 ? kMaxHint : data.size() * 1032 + 1024;
     const std::size_t hint = std::min({sizeHint, reach, kMaxHint}) + (sizeHint > 0 ? 1 : 0);
-    out.resize(std::min<std::size_t>(std::max<std::size_t>({data.size() * 2, 8192, hint}),
-                                     kMaxDecodedSize));
+    // Room is reserved, not filled: the output is zeroed a step ahead of
+    // inflate, so no page of the guess that the stream does not reach is
+    // ever touched (a font program or a content stream is mostly smaller
+    // or larger than the guess; faulting its pages in cost more than the
+    // inflating).
+    out.reserve(std::min<std::size_t>(std::max<std::size_t>({data.size() * 2, 8192, hint}),
+                                      kMaxDecodedSize));
+    constexpr std::size_t kStep = std::size_t(64) << 10;
     std::size_t produced = 0;
     ZInput input(data);
     for (;;) {
         input.Feed(zs);
-        if (produced == out.size() && !GrowBuffer(out)) break;
+        if (produced == out.size()) {
+            if (out.size() >= kMaxDecodedSize) break;
+            // Within the reservation, then geometric growth past it.
+            out.resize(std::min(out.size() + kStep, kMaxDecodedSize));
+        }
         std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
         zs.next_out = reinterpret_cast<unsigned char*>(out.data() + produced);
         zs.avail_out = static_cast<unsigned>(room);
@@ -183,10 +202,7 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     }
     inflateEnd(&zs);
     out.resize(produced);
-    // What the doubling left unused goes back when it is large: decoded
-    // streams (font programs, images) are often kept for a whole document.
-    const std::size_t spare = out.capacity() - produced;
-    if (spare >= (std::size_t(64) << 10) && spare > produced / 4) out.shrink_to_fit();
+    ReleaseSpare(out);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <map>
+#include <random>
 #include <set>
 
 namespace velmo {
@@ -229,6 +230,71 @@ TEST(CMapRanges, LaterRangesWinWhenAsked) {
     first->BuildIndexes();
     ASSERT_EQ(first->GetValue(0x12, u, 2), 1);
     EXPECT_EQ(u[0], 0x0E03);
+}
+
+// The indexes answer as a look through the ranges in the order listed
+// would: ranges out of order, overlapping, nested, empty (start past end),
+// reaching the last code, of every code length, for either rule of which
+// range wins and for the indexes built up front or on first use.
+TEST(CMapRanges, IndexesAnswerAsAWalkThroughTheRanges) {
+    std::mt19937 Random(115);
+    const std::uint32_t Ends[] = {0, 1, 0xFF, 0x100, 0xFFFF, 0x10000, 0xFFFFFF, 0xFFFFFFFE,
+                                  0xFFFFFFFF};
+    auto Pick = [&]() -> std::uint32_t {
+        switch (Random() % 4) {
+            case 0: return Ends[Random() % std::size(Ends)];
+            case 1: return Random() % 64;
+            case 2: return 0xFFFF0000u + Random() % 64;
+            default: return static_cast<std::uint32_t>(Random());
+        }
+    };
+    for (int Round = 0; Round < 8; ++Round) {
+        TKorbexPDFLibraryCMap M;
+        M.FCMapType = cmapGIDToCID;
+        const int Count = 1 + static_cast<int>(Random() % 200);
+        for (int I = 0; I < Count; ++I) {
+            std::uint32_t A = Pick(), B = Pick();
+            if (Random() % 8 != 0 && A > B) std::swap(A, B);  // a few stay empty
+            M.AddCIDRange(A, B, static_cast<std::uint16_t>(Random()), static_cast<int>(Random() % 5));
+        }
+        const bool LaterWins = Round % 2 == 1;
+        if (LaterWins) M.SetLaterRangesWin();
+        if (Round % 4 < 2) M.BuildIndexes();
+        const auto& R = M.CIDRanges();
+        // The winner among the ranges that hold Code and pass Keep, or -1.
+        auto Walk = [&](std::uint32_t Code, auto Keep) {
+            int Found = -1;
+            for (int I = 0; I < static_cast<int>(R.size()); ++I)
+                if (R[I].StartCode <= Code && Code <= R[I].EndCode && Keep(R[I]) &&
+                    (Found < 0 || LaterWins))
+                    Found = I;
+            return Found;
+        };
+        std::vector<std::uint32_t> Codes = {0, 0xFFFFFFFF};
+        for (const auto& Range : R)
+            for (const std::uint32_t C : {Range.StartCode, Range.EndCode})
+                for (const std::int64_t D : {-1, 0, 1})
+                    if (std::int64_t(C) + D >= 0 && std::int64_t(C) + D <= 0xFFFFFFFF)
+                        Codes.push_back(static_cast<std::uint32_t>(std::int64_t(C) + D));
+        for (const std::uint32_t Code : Codes)
+            for (int Size = 0; Size <= 4; ++Size) {
+                int Expected = Size == 0 ? -1 : Walk(Code, [&](const TKorbexPDFLibraryCMapRange& X) {
+                    return X.CodeSize == 0 || X.CodeSize == Size;
+                });
+                if (Expected < 0) Expected = Walk(Code, [](const TKorbexPDFLibraryCMapRange&) { return true; });
+                Units U;
+                const int N = Size == 0 ? M.GetValue(Code, U) : M.GetValue(Code, U, Size);
+                SCOPED_TRACE(std::to_string(Round) + ": " + std::to_string(Code) + "/" +
+                             std::to_string(Size));
+                if (Expected < 0) {
+                    EXPECT_EQ(N, -1);
+                    continue;
+                }
+                ASSERT_EQ(N, 1);
+                const auto& X = R[static_cast<std::size_t>(Expected)];
+                EXPECT_EQ(U[0], static_cast<std::uint16_t>(X.Value[0] + (Code - X.StartCode)));
+            }
+    }
 }
 
 // In a code space of mixed lengths the one-byte <20> and the two-byte <0020>
