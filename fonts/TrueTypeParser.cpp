@@ -491,7 +491,7 @@ void TPDFTrueTypeParser::Clear() {
     FGlyf = {};
     FHasGlyf = false;
     FpostTable = {};
-    FPostIndex.clear();
+    FPostIndex = {};
     FcmapTable = {};
     FhheaTable = {};
     FhmtxTable = {};
@@ -582,12 +582,22 @@ void TPDFTrueTypeParser::Load(uint32_t FaceIndex) {
     }
     Table("hhea", &TPDFTrueTypeParser::ReadHhea);
     Table("hmtx", &TPDFTrueTypeParser::ReadHmtx);
-    const auto& Names = FpostTable.GlyphNames;
-    FPostIndex.resize(Names.size());
-    for (size_t I = 0; I < Names.size(); ++I) FPostIndex[I] = static_cast<int32_t>(I);
-    std::stable_sort(FPostIndex.begin(), FPostIndex.end(), [&](int32_t A, int32_t B) {
-        return Names[static_cast<size_t>(A)] < Names[static_cast<size_t>(B)];
-    });
+}
+
+const std::vector<int32_t>& TPDFTrueTypeParser::PostIndex() const {
+    if (FPostIndex.Ready.load(std::memory_order_acquire)) return FPostIndex.Order;
+    std::lock_guard<std::mutex> Hold(FPostIndex.Lock);
+    if (!FPostIndex.Ready.load(std::memory_order_relaxed)) {
+        const auto& Names = FpostTable.GlyphNames;
+        std::vector<int32_t>& Order = FPostIndex.Order;
+        Order.resize(Names.size());
+        for (size_t I = 0; I < Names.size(); ++I) Order[I] = static_cast<int32_t>(I);
+        std::stable_sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
+            return Names[static_cast<size_t>(A)] < Names[static_cast<size_t>(B)];
+        });
+        FPostIndex.Ready.store(true, std::memory_order_release);
+    }
+    return FPostIndex.Order;
 }
 
 std::string_view TPDFTrueTypeParser::TableData(int32_t Index) const {
@@ -1043,7 +1053,9 @@ void TPDFTrueTypeParser::ReadCmap(std::string_view T) {
             int32_t& First = Rec.FirstByLowByte[Rec.Codes[K] & 0xFF];
             if (First < 0) First = static_cast<int32_t>(K);
         }
-        std::sort(Rec.ByCode.begin(), Rec.ByCode.end());
+        // Subtables list their codes in ascending order as a rule.
+        if (!std::is_sorted(Rec.ByCode.begin(), Rec.ByCode.end()))
+            std::sort(Rec.ByCode.begin(), Rec.ByCode.end());
     }
     size_t Kept = 0;
     for (size_t I = 0; I < Count; ++I)
@@ -1138,12 +1150,13 @@ int32_t TPDFTrueTypeParser::GetWidth(int32_t Index) const {
 
 int32_t TPDFTrueTypeParser::HasPostName(std::string_view CharName) const {
     const auto& Names = FpostTable.GlyphNames;
+    const std::vector<int32_t>& Index = PostIndex();
     // Past the last glyph of the name; the one before it is that glyph.
-    const auto It = std::upper_bound(FPostIndex.begin(), FPostIndex.end(), CharName,
+    const auto It = std::upper_bound(Index.begin(), Index.end(), CharName,
                                      [&](std::string_view Name, int32_t G) {
                                          return Name < std::string_view(Names[static_cast<size_t>(G)]);
                                      });
-    if (It == FPostIndex.begin()) return -1;
+    if (It == Index.begin()) return -1;
     const int32_t G = *(It - 1);
     return std::string_view(Names[static_cast<size_t>(G)]) == CharName ? G : -1;
 }

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -283,8 +285,26 @@ private:
     TPDFTTpostTable FpostTable;
     // The glyphs ordered by post name, equal names by glyph: a look-up
     // takes the last of its name. Four bytes a glyph, where a map of the
-    // names held a copy of each (half a megabyte for a large font).
-    std::vector<int32_t> FPostIndex;
+    // names held a copy of each (half a megabyte for a large font). Sorted
+    // at the first look-up by name: most faces are never asked for one,
+    // and sorting a large face's names cost more than parsing the rest of
+    // it. A parser may be shared by page threads once loaded, hence the
+    // lock.
+    struct TPostIndex {
+        std::mutex Lock;
+        std::atomic<bool> Ready{false};
+        std::vector<int32_t> Order;
+        TPostIndex() = default;
+        // A copy sorts again when asked.
+        TPostIndex(const TPostIndex&) {}
+        TPostIndex& operator=(const TPostIndex&) {
+            Ready = false;
+            Order.clear();
+            return *this;
+        }
+    };
+    mutable TPostIndex FPostIndex;
+    const std::vector<int32_t>& PostIndex() const;
     TPDFTTcmapTable FcmapTable;
     TPDFTThheaTable FhheaTable;
     TPDFTThmtxTable FhmtxTable;
