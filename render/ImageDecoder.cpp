@@ -464,7 +464,7 @@ std::string TPDFImageDecoder::ReadColorSpaceObject(TPDFObject* O, bool AsBase) {
                     Profile = S->GetDecodedStreamWithLookup(FOnFindObject);
                 }
                 if (Ref && FOnEncrypt) FOnEncrypt(S, Ref);
-                FICCProfile = FlateCompress(Profile);
+                FICCProfile = std::move(Profile);
                 LastFICCProfile = FICCProfile;
                 LastFICCProfileIndObj = Num;
             }
@@ -770,19 +770,22 @@ struct TICCTransform {
 
 constexpr size_t kMaxProfileBytes = size_t(8) << 20;
 constexpr size_t kMaxCachedTransforms = 64;
+constexpr size_t kMaxCachedProfileBytes = size_t(16) << 20;
 
-// The transform of a zlib-compressed profile; null when the profile cannot
-// be read or is not a grey, RGB or CMYK profile.
-std::shared_ptr<TICCTransform> TransformFor(const std::string& Compressed) {
+// The transform of a profile; null when the profile cannot be read or is
+// not a grey, RGB or CMYK profile. Transforms are kept by their profile's
+// bytes, up to a count and a total of bytes kept.
+std::shared_ptr<TICCTransform> TransformFor(const std::string& Profile) {
     static std::mutex Lock;
     static std::unordered_map<std::string, std::shared_ptr<TICCTransform>> Cache;
+    static size_t CachedBytes = 0;
+    if (Profile.size() > kMaxProfileBytes) return nullptr;
     {
         std::lock_guard<std::mutex> G(Lock);
-        auto It = Cache.find(Compressed);
+        auto It = Cache.find(Profile);
         if (It != Cache.end()) return It->second;
     }
     std::shared_ptr<TICCTransform> Result;
-    const std::string Profile = FlateDecompress(Compressed);
     if (Profile.size() >= 132 && Profile.size() <= kMaxProfileBytes) {
         cmsHPROFILE In =
             vlcms::cmsOpenProfileFromMem(Profile.data(), cmsUInt32Number(Profile.size()));
@@ -809,8 +812,11 @@ std::shared_ptr<TICCTransform> TransformFor(const std::string& Compressed) {
         }
     }
     std::lock_guard<std::mutex> G(Lock);
-    if (Cache.size() >= kMaxCachedTransforms) Cache.clear();
-    Cache.emplace(Compressed, Result);
+    if (Cache.size() >= kMaxCachedTransforms || CachedBytes + Profile.size() > kMaxCachedProfileBytes) {
+        Cache.clear();
+        CachedBytes = 0;
+    }
+    if (Cache.emplace(Profile, Result).second) CachedBytes += Profile.size();
     return Result;
 }
 

@@ -159,7 +159,7 @@ public:
     TPDFCryptStreamEvent FOnEncrypt;
     int64_t TokPos = 0;
     TColor OldFillColor = 0;
-    // One-entry cache of the last ICC profile (zlib bytes, object number),
+    // One-entry cache of the last ICC profile (its bytes, object number),
     // passed in and out by the renderer.
     std::string LastFICCProfile;
     int32_t LastFICCProfileIndObj = 0;
