@@ -1,7 +1,5 @@
 #include "core/Flate.h"
 
-#include <sys/mman.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,21 +19,6 @@ namespace {
 constexpr std::uint64_t kMaxRowBytes = std::uint64_t(1) << 24;
 constexpr int kMaxColors = 256;
 constexpr int kMaxBitsPerComponent = 32;
-
-// Whole pages of a string's unused room go back to the system: a decoded
-// stream is often kept for a whole document, and a reservation it did not
-// fill is left in place, without the copy that shrinking it would make
-// (pages read as zeros when written again). Pages never touched cost
-// nothing to give back.
-void ReleaseSpare(std::string& buf) {
-    constexpr std::uintptr_t kPage = 4096;
-    if (buf.capacity() - buf.size() < (std::size_t(64) << 10)) return;
-    const auto at = reinterpret_cast<std::uintptr_t>(buf.data());
-    // The terminator after the last byte keeps its page.
-    const std::uintptr_t from = (at + buf.size() + 1 + kPage - 1) / kPage * kPage;
-    const std::uintptr_t to = (at + buf.capacity()) / kPage * kPage;
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-}
 
 // Hands zlib the input in pieces its 32-bit counters can hold.
 struct ZInput {
@@ -183,8 +166,11 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
         input.Feed(zs);
         if (produced == out.size()) {
             if (out.size() >= kMaxDecodedSize) break;
-            // Within the reservation, then geometric growth past it.
-            out.resize(std::min(out.size() + kStep, kMaxDecodedSize));
+            // A full reservation doubles (the bytes made so far are copied
+            // once); zeroing goes no further than the reservation.
+            if (out.size() >= out.capacity())
+                out.reserve(std::min(out.capacity() * 2, kMaxDecodedSize));
+            out.resize(std::min({out.size() + kStep, out.capacity(), kMaxDecodedSize}));
         }
         std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
         zs.next_out = reinterpret_cast<unsigned char*>(out.data() + produced);
@@ -202,7 +188,10 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     }
     inflateEnd(&zs);
     out.resize(produced);
-    ReleaseSpare(out);
+    // A large reservation left mostly unused goes back: decoded streams
+    // (font programs, images) are often kept for a whole document.
+    const std::size_t spare = out.capacity() - produced;
+    if (spare >= (std::size_t(64) << 10) && spare > produced / 4) out.shrink_to_fit();
     return out;
 }
 
