@@ -80,7 +80,14 @@ void TPDFRenderer::RunContent(TPDFObject* Source, std::string_view ContentOverri
                     for (TPDFObject* It : A->LiveItems()) {
                         TPDFIndRef* IRef = ObjAs<TPDFIndRef>(It);
                         if (auto* S = ObjAs<TPDFStream>(Run.Resolve(It))) {
-                            Run.Content += Decode(S, IRef);
+                            // The first part is taken as decoded, not copied
+                            // (a page's one stream in an array is the whole
+                            // content).
+                            std::string Part = Decode(S, IRef);
+                            if (Run.Content.empty())
+                                Run.Content = std::move(Part);
+                            else
+                                Run.Content += Part;
                             Run.Content += ' ';
                         }
                     }
