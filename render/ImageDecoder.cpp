@@ -666,18 +666,15 @@ void TPDFImageDecoder::DecodeImageFilters(TPDFObject* FilterObj, TPDFObject* Par
 void TPDFImageDecoder::CMYKToBGR(const uint8_t* CMYK, uint8_t* BGR) {
     const uint64_t Key = uint64_t(CMYK[0]) | uint64_t(CMYK[1]) << 8 | uint64_t(CMYK[2]) << 16 |
                          uint64_t(CMYK[3]) << 24;
-    auto It = FColorMemo.find(Key);
-    if (It == FColorMemo.end()) {
-        if (FColorMemo.size() >= kMaxMemoColours) FColorMemo.clear();
+    const uint32_t V = FColorMemo.Get(Key, [&] {
         TPDFCMYKColor C{CMYK[0] / 255.0, CMYK[1] / 255.0, CMYK[2] / 255.0, CMYK[3] / 255.0};
         const TPDFRGBColor R = FColorManager->CMYK2RGB(C);
-        const uint32_t V = uint32_t(RoundByte(R.Blue)) | uint32_t(RoundByte(R.Green)) << 8 |
-                           uint32_t(RoundByte(R.Red)) << 16;
-        It = FColorMemo.emplace(Key, V).first;
-    }
-    BGR[0] = uint8_t(It->second);
-    BGR[1] = uint8_t(It->second >> 8);
-    BGR[2] = uint8_t(It->second >> 16);
+        return uint32_t(RoundByte(R.Blue)) | uint32_t(RoundByte(R.Green)) << 8 |
+               uint32_t(RoundByte(R.Red)) << 16;
+    });
+    BGR[0] = uint8_t(V);
+    BGR[1] = uint8_t(V >> 8);
+    BGR[2] = uint8_t(V >> 16);
 }
 
 void TPDFImageDecoder::DeviceNToBGR(const uint8_t* Samples, int32_t N, uint8_t* BGR) {
@@ -690,12 +687,7 @@ void TPDFImageDecoder::DeviceNToBGR(const uint8_t* Samples, int32_t N, uint8_t* 
     if (N <= 8) {
         uint64_t Key = 0;
         for (int32_t I = 0; I < N; ++I) Key |= uint64_t(Samples[I]) << (8 * I);
-        auto It = FDeviceNMemo.find(Key);
-        if (It == FDeviceNMemo.end()) {
-            if (FDeviceNMemo.size() >= kMaxMemoColours) FDeviceNMemo.clear();
-            It = FDeviceNMemo.emplace(Key, colour()).first;
-        }
-        PutBGR(BGR, It->second);
+        PutBGR(BGR, TColor(FDeviceNMemo.Get(Key, [&] { return uint32_t(colour()); })));
         return;
     }
     std::string Key(reinterpret_cast<const char*>(Samples), size_t(N));

@@ -298,13 +298,41 @@ private:
     TPDFIndRef* FJBIG2Globals = nullptr;
     // A private store for inline images' parsed entries.
     std::unique_ptr<TPDFStructure> FInlineStore;
-    // Exact colour memo of CMYK and DeviceN samples (packed sample bytes;
-    // DeviceN of more than eight components by their bytes as a string).
-    // Each is emptied when it reaches kMaxMemoColours: an image of that many
-    // colours gains nothing from it and would only grow it.
+    // The colours last made from packed sample bytes, one slot per hash of
+    // the bytes, a later colour taking the slot of an earlier one: a
+    // conversion is made again only where two colours met in turn share a
+    // slot. Bounded (8,192 slots, made at the first colour), and nothing is
+    // allocated per colour, where a photograph has tens of thousands.
+    class TColorMemo {
+    public:
+        template <class TMake>
+        uint32_t Get(uint64_t Key, TMake&& Make) {
+            if (FSlots.empty()) FSlots.resize(kSlots);
+            TSlot& S = FSlots[size_t((Key * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+            if (!S.Used || S.Key != Key) {
+                S.Value = Make();
+                S.Key = Key;
+                S.Used = true;
+            }
+            return S.Value;
+        }
+
+    private:
+        static constexpr int kBits = 13;
+        static constexpr size_t kSlots = size_t(1) << kBits;
+        struct TSlot {
+            uint64_t Key = 0;
+            uint32_t Value = 0;
+            bool Used = false;
+        };
+        std::vector<TSlot> FSlots;
+    };
+    // CMYK samples and DeviceN samples of up to eight components; DeviceN of
+    // more components by their bytes as a string, emptied when it reaches
+    // kMaxMemoColours (an image of that many colours gains nothing from it).
     static constexpr size_t kMaxMemoColours = size_t(1) << 16;
-    std::unordered_map<uint64_t, uint32_t> FColorMemo;
-    std::unordered_map<uint64_t, TColor> FDeviceNMemo;
+    TColorMemo FColorMemo;
+    TColorMemo FDeviceNMemo;
     std::unordered_map<std::string, TColor> FWideDeviceNMemo;
     std::vector<double> FDeviceNInput;
 };

@@ -217,6 +217,37 @@ TEST(ImageDecoder, CMYKThroughColorManager) {
     }
 }
 
+// Colours are remembered in slots that many colours share: an image of
+// thousands of colours, each met again after others took its slot, gives
+// every pixel the colour of its own samples.
+TEST(ImageDecoder, RememberedColoursBelongToTheirSamples) {
+    TPDFSimpleColorManager M;
+    constexpr int W = 160, H = 160;
+    std::string Data;
+    uint32_t Seed = 115;
+    for (int I = 0; I < W * H; ++I) {
+        // 12,000 colours, each met about twice, in no order.
+        Seed = Seed * 1103515245u + 12345u;
+        const uint32_t Colour = (Seed >> 8) % 12000u * 2654435761u;
+        for (int K = 0; K < 4; ++K) Data += char((Colour >> (8 * K)) & 0xFF);
+    }
+    TFixture F;
+    TPDFImageDecoder Dec;
+    Dec.LoadFromPDFStream(F.Image("<< /Width 160 /Height 160 /ColorSpace /DeviceCMYK "
+                                  "/BitsPerComponent 8 >>",
+                                  Data));
+    ASSERT_TRUE(Dec.ValidImage());
+    int Wrong = 0;
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X) {
+            const auto* P = reinterpret_cast<const uint8_t*>(Data.data()) + 4 * (Y * W + X);
+            TPDFCMYKColor C{P[0] / 255.0, P[1] / 255.0, P[2] / 255.0, P[3] / 255.0};
+            TPDFRGBColor R = M.CMYK2RGB(C);
+            if (Dec.Bitmap()->GetPixel(X, Y) != M.RGB2Color(R)) ++Wrong;
+        }
+    EXPECT_EQ(Wrong, 0);
+}
+
 TEST(ImageDecoder, LabAndSeparationTables) {
     TFixture F;
     TPDFImageDecoder Lab;
