@@ -10,6 +10,9 @@ namespace velmo {
 
 namespace {
 
+// The name given when no colour could be made.
+constexpr std::string_view kNoColorName = "0.5 setgray";
+
 TPDFObject* ResolveWith(TPDFObject* O, const TPDFFindObjectEvent& OnFindObject) {
     auto* Ref = ObjAs<TPDFIndRef>(O);
     if (!Ref) return O;
@@ -182,7 +185,7 @@ void TPDFSeparationColorSpace::LoadFromArray(TPDFArray* Source, std::string_view
 
 void TPDFSeparationColorSpace::GetColor(double Input, bool Fast) {
     FResultColor = 0;
-    FResultName = "0.5 setgray";
+    FResultName = kNoColorName;
     if (!FTintTransform || FTintTransform->InputValueCount() != 1 || !FColorManager) return;
     const TTintCase Case = TintCase();
     if (Case == tcNone) return;
@@ -266,7 +269,8 @@ void TPDFDeviceNColorSpace::LoadFromArray(TPDFArray* Source, std::string_view AR
 
 void TPDFDeviceNColorSpace::Compute(std::span<const double> Input, bool Fast) {
     FResultColor = 0;
-    FResultName = "0.5 setgray";
+    // Compared first: an image converts every colour through here.
+    if (FResultName != kNoColorName) FResultName = kNoColorName;
     if (!FTintTransform || !FColorManager ||
         FTintTransform->InputValueCount() != static_cast<int64_t>(Input.size()))
         return;

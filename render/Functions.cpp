@@ -559,10 +559,7 @@ TPDFType4Function::TPDFType4Function(TPDFObject* Source, const TPDFFindObjectEve
     FTokens.shrink_to_fit();
 }
 
-void TPDFType4Function::Push(double V) {
-    if (FStackCount >= kPSStackSize) FunctionError("PostScript function: stack overflow");
-    FStack[FStackCount++] = V;
-}
+void TPDFType4Function::StackOverflow() { FunctionError("PostScript function: stack overflow"); }
 
 int32_t TPDFType4Function::PopInt() {
     const double V = std::nearbyint(Pop());

@@ -252,7 +252,12 @@ private:
     void Execute();
     // Runs one operator other than if, ifelse and return.
     void Operate(TPDFOp Op);
-    void Push(double V);
+    void Push(double V) {
+        if (FStackCount >= kPSStackSize) [[unlikely]]
+            StackOverflow();
+        FStack[FStackCount++] = V;
+    }
+    [[noreturn]] static void StackOverflow();
     double Pop() { return FStackCount > 0 ? FStack[--FStackCount] : 0.0; }
     int32_t PopInt();
     void PushInputs(std::span<const double> X);
