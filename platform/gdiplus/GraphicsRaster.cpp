@@ -512,8 +512,13 @@ void ClipToRectangle(cairo_t* Cr, double L, double T, double R, double B) {
 // An A8 surface of W x H and a context drawing on it as every coverage
 // here is drawn (the same tolerance, anti-aliased or not); false, with
 // nothing left to free, when cairo refuses the surface.
-bool NewCoverageSurface(int W, int H, bool AntiAlias, cairo_surface_t*& Surface, cairo_t*& Cr) {
-    Surface = vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+// An A8 surface of W x H and its context; over the caller's zeroed rows
+// (Stride the A8 stride for W) when Data is given, else cairo's own.
+bool NewCoverageSurface(int W, int H, bool AntiAlias, cairo_surface_t*& Surface, cairo_t*& Cr,
+                        uint8_t* Data = nullptr, int Stride = 0) {
+    Surface = Data ? vcairo::cairo_image_surface_create_for_data(Data, CAIRO_FORMAT_A8, W, H,
+                                                                 Stride)
+                   : vcairo::cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
     if (vcairo::cairo_surface_status(Surface) != CAIRO_STATUS_SUCCESS) {
         vcairo::cairo_surface_destroy(Surface);
         Surface = nullptr;
@@ -1760,10 +1765,18 @@ bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentr
     Out = TGpCoverage{};
     Out.X = Area.X0, Out.Y = Area.Y0;
     if (W == 0 || H == 0) return true;
-    // Drawn as RenderMask draws a fill: same tolerance, same offsets.
+    // Drawn as RenderMask draws a fill: same tolerance, same offsets. The
+    // mask's rows are laid out as cairo lays out an A8 image (rows of whole
+    // 32-bit words), so cairo draws into them directly: no image of its own
+    // to make, copy and free for every glyph.
+    Out.Stride = (W + 3) & ~3;
+    Out.Bits.assign(size_t(Out.Stride) * size_t(H), 0);
     cairo_surface_t* Surface = nullptr;
     cairo_t* Cr = nullptr;
-    if (!NewCoverageSurface(W, H, AntiAlias, Surface, Cr)) return false;
+    if (!NewCoverageSurface(W, H, AntiAlias, Surface, Cr, Out.Bits.data(), Out.Stride)) {
+        Out = TGpCoverage{};
+        return false;
+    }
     vcairo::cairo_set_source_rgba(Cr, 0, 0, 0, 1);
     AppendPath(Cr, P, Shift - Area.X0, Shift - Area.Y0);
     vcairo::cairo_set_fill_rule(
@@ -1772,15 +1785,8 @@ bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentr
     Check(Cr);
     vcairo::cairo_destroy(Cr);
     vcairo::cairo_surface_flush(Surface);
-    Out.Width = W, Out.Height = H;
-    Out.Stride = (W + 3) & ~3;
-    Out.Bits.assign(size_t(Out.Stride) * size_t(H), 0);
-    const uint8_t* Bits = vcairo::cairo_image_surface_get_data(Surface);
-    const int SStride = vcairo::cairo_image_surface_get_stride(Surface);
-    for (int Y = 0; Y < H; ++Y)
-        std::memcpy(Out.Bits.data() + size_t(Y) * size_t(Out.Stride),
-                    Bits + size_t(Y) * size_t(SStride), size_t(W));
     vcairo::cairo_surface_destroy(Surface);
+    Out.Width = W, Out.Height = H;
     return true;
 }
 
