@@ -998,6 +998,10 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
             if (Reducer) Reducer->AddRow(Y);
         };
         const bool Supported = SupportedBpc(Bpc);
+        // The embedded CMYK profile's transform, looked up once.
+        std::shared_ptr<TICCTransform> CMYKProfile;
+        if (FColorSpace == "DeviceCMYK" && !FICCProfile.empty() && !IgnoreICCProfiles)
+            if (auto T = TransformFor(FICCProfile); T && T->Cmyk) CMYKProfile = std::move(T);
         if ((Gray || FColorSpace == "Separation" || Stencil) && Bpc == 8) {
             const uint8_t Flip = Invert ? 0xFF : 0;
             for (int64_t Y = 0; Y < H; ++Y) {
@@ -1058,10 +1062,9 @@ void TPDFImageDecoder::DecodeSamplesToBitmap() {
                 }
                 RowDone(Y);
             }
-        } else if (FColorSpace == "DeviceCMYK" && !FICCProfile.empty() && !IgnoreICCProfiles &&
-                   TransformFor(FICCProfile) && TransformFor(FICCProfile)->Cmyk) {
+        } else if (CMYKProfile) {
             // Inks through the embedded CMYK profile.
-            const std::shared_ptr<TICCTransform> T = TransformFor(FICCProfile);
+            const std::shared_ptr<TICCTransform>& T = CMYKProfile;
             std::vector<uint8_t> Inks(size_t(W) * 4);
             for (int64_t Y = 0; Y < H && Supported; ++Y) {
                 LoadRow(Y);

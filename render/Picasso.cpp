@@ -594,12 +594,9 @@ GpPen* TGDIPlusPicassoDevice::CreateGDIPlusPen() {
             Key.Cap = Canvas.LineCapStyle();
             // The dashes are compared where they are, and copied only into
             // a new memo.
-            const TPenMemo& K = FPenMemo;
-            if (K.Pen != nullptr && K.Color == Key.Color && K.Width == Key.Width &&
-                K.Phase == Key.Phase && K.Miter == Key.Miter && K.M11 == Key.M11 &&
-                K.M12 == Key.M12 && K.M21 == Key.M21 && K.M22 == Key.M22 && K.Join == Key.Join &&
-                K.Cap == Key.Cap && K.Dashes == Canvas.LineDashArray())
-                return K.Pen;
+            if (FPenMemo.Pen != nullptr && FPenMemo.SameStroke(Key) &&
+                FPenMemo.Dashes == Canvas.LineDashArray())
+                return FPenMemo.Pen;
         }
         GpPen* Pen = MakeGDIPlusPen(S);
         if (Plain && Pen != nullptr) {

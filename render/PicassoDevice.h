@@ -408,6 +408,12 @@ private:
         double M11 = 0, M12 = 0, M21 = 0, M22 = 0;
         int32_t Join = 0, Cap = 0;
         std::vector<float> Dashes;  // as TGPDashArray
+        // Everything but the pen and the dashes is the same.
+        bool SameStroke(const TPenMemo& O) const {
+            return Color == O.Color && Width == O.Width && Phase == O.Phase && Miter == O.Miter &&
+                   M11 == O.M11 && M12 == O.M12 && M21 == O.M21 && M22 == O.M22 &&
+                   Join == O.Join && Cap == O.Cap;
+        }
     };
     TPenMemo FPenMemo;
     void DropPenMemo();

@@ -511,9 +511,9 @@ void ClipToRectangle(cairo_t* Cr, double L, double T, double R, double B) {
 
 // An A8 surface of W x H and a context drawing on it as every coverage
 // here is drawn (the same tolerance, anti-aliased or not); false, with
-// nothing left to free, when cairo refuses the surface.
-// An A8 surface of W x H and its context; over the caller's zeroed rows
-// (Stride the A8 stride for W) when Data is given, else cairo's own.
+// nothing left to free, when cairo refuses the surface. The surface lies
+// over the caller's zeroed rows (Stride the A8 stride for W) when Data is
+// given, else over cairo's own.
 bool NewCoverageSurface(int W, int H, bool AntiAlias, cairo_surface_t*& Surface, cairo_t*& Cr,
                         uint8_t* Data = nullptr, int Stride = 0) {
     Surface = Data ? vcairo::cairo_image_surface_create_for_data(Data, CAIRO_FORMAT_A8, W, H,
