@@ -346,13 +346,15 @@ for f in "${FILES[@]}"; do
     fi
     rm -rf "$WORK/ours" "$WORK/mutool" "$WORK/pdftoppm"
     mkdir -p "$WORK/ours" "$WORK/mutool" "$WORK/pdftoppm"
-    # Ours as BMP through the public class with VPL_RENDER_RAW=bmp.
-    ours_env=()
-    [ "$FORMAT" = bmp ] && ours_env=(env VPL_RENDER_RAW=bmp)
+    # Ours as BMP through the public class with VPL_RENDER_RAW=bmp, set in
+    # the environment the timed process inherits (an `env` process before
+    # it would be timed as ours: about 2 ms a file).
+    ours_raw=
+    [ "$FORMAT" = bmp ] && ours_raw=bmp
     if [ "$TEXT_PAGES" -gt 0 ]; then
-        read -r to rc_o kb_o < <(timed "${ours_env[@]}" "$OURS" "$f" "$list" "$DPI" "$WORK/ours")
+        read -r to rc_o kb_o < <(VPL_RENDER_RAW=$ours_raw timed "$OURS" "$f" "$list" "$DPI" "$WORK/ours")
     else
-        read -r to rc_o kb_o < <(timed "${ours_env[@]}" "$OURS" "$f" 1 "$last" "$DPI" "$WORK/ours")
+        read -r to rc_o kb_o < <(VPL_RENDER_RAW=$ours_raw timed "$OURS" "$f" 1 "$last" "$DPI" "$WORK/ours")
     fi
     read -r cu_o cs_o < "$WORK/cpu"
     if [ "$FORMAT" = bmp ]; then

@@ -58,8 +58,8 @@ bool TCanvasDevice::SizePixels(TPDFRenderer& R, TPDFPageSetUp& Page, bool OnBitm
             R.FBitmap.SetSize(1, 1);
         else if (Win.W > 0 && Win.H > 0)
             R.FBitmap.SetSize(Win.W, Win.H);
-        else
-            R.FBitmap.SetSize(Page.PixelWidth, Page.PixelHeight);
+        else  // cleared to the paper before anything is drawn
+            R.FBitmap.SetSize(Page.PixelWidth, Page.PixelHeight, true);
         Page.Canvas = &R.FBitmap.Canvas();
     }
     return true;

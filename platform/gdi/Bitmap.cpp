@@ -173,7 +173,7 @@ void TBitmap::Allocate(int Width, int Height, TPixelFormat Format) {
     FPalette = DefaultPalette(Format);
 }
 
-void TBitmap::SetSize(int Width, int Height) {
+void TBitmap::SetSize(int Width, int Height, bool WrittenWhole) {
     Width = std::max(Width, 0);
     Height = std::max(Height, 0);
     if (Width == FWidth && Height == FHeight)
@@ -185,7 +185,7 @@ void TBitmap::SetSize(int Width, int Height) {
     if (Empty()) {
         // Nothing to keep: storage held and large enough (memory already
         // touched) is cleared rather than fresh memory faulted in.
-        FPixels.AssignZero(size_t(stride * Height));
+        FPixels.AssignZero(size_t(stride * Height), WrittenWhole);
         FWidth = Width;
         FHeight = Height;
         FStride = size_t(stride);

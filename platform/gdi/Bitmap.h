@@ -53,8 +53,10 @@ public:
     void SetHeight(int Height) { SetSize(FWidth, Height); }
     // Keeps the pixels of the overlapping top-left area; negative sizes
     // count as 0. An empty bitmap's new pixels are all zero, in storage it
-    // already holds when that is large enough.
-    void SetSize(int Width, int Height);
+    // already holds when that is large enough. WrittenWhole: the caller
+    // writes every pixel before it reads any (a page cleared to its paper),
+    // so fresh storage is brought in at once.
+    void SetSize(int Width, int Height, bool WrittenWhole = false);
     // Hands this bitmap's pixel storage to Next, an empty bitmap, so that
     // Next's first sizing needs no fresh memory; this bitmap becomes empty.
     // No pixel travels: Next stays empty, of its own format, and is cleared

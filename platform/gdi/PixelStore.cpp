@@ -49,16 +49,16 @@ void TPixelStore::Release() noexcept {
     FSize = FCapacity = FMapped = 0;
 }
 
-void TPixelStore::AssignZero(size_t Size) {
+void TPixelStore::AssignZero(size_t Size, bool WrittenWhole) {
     if (Size <= FCapacity && FData != nullptr) {
         std::memset(FData, 0, Size);
         FSize = Size;
         return;
     }
-    AllocateZero(Size);
+    AllocateZero(Size, WrittenWhole);
 }
 
-void TPixelStore::AllocateZero(size_t Size) {
+void TPixelStore::AllocateZero(size_t Size, bool WrittenWhole) {
     TPixelStore Fresh;
     if (Size >= kMappedFrom) {
         if (Size > (SIZE_MAX >> 2)) throw std::bad_alloc();
@@ -79,6 +79,12 @@ void TPixelStore::AllocateZero(size_t Size) {
 #ifdef MADV_HUGEPAGE
         // Advice only: a system that does not grant it maps small pages.
         ::madvise(reinterpret_cast<void*>(Block), Len, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+        // Brought in whole by one request: a fault per page costs several
+        // times more. Refused (an older system, no memory yet), the pages
+        // come as they are written.
+        if (WrittenWhole) ::madvise(reinterpret_cast<void*>(Block), Len, MADV_POPULATE_WRITE);
 #endif
         Fresh.FData = reinterpret_cast<uint8_t*>(Block);
         Fresh.FMapped = Len;

@@ -11,7 +11,9 @@
 // it; otherwise the tail past the last whole one stays in small pages.
 //
 // Fresh memory from the system is zero already, so new storage is not
-// written until its user draws on it.
+// written until its user draws on it. A user that writes all of it at once
+// (a page cleared to its paper) says so, and a mapped block then comes in
+// by one request to the system rather than a fault per page.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +43,10 @@ public:
     // Size bytes, all zero: storage held is cleared and kept when large
     // enough, else replaced by fresh storage. Raises std::bad_alloc when
     // the system has no memory to give.
-    void AssignZero(size_t Size);
+    // WrittenWhole: the user writes every byte before it reads any.
+    void AssignZero(size_t Size, bool WrittenWhole = false);
     // Fresh zero storage of Size bytes, whatever is held now.
-    void AllocateZero(size_t Size);
+    void AllocateZero(size_t Size, bool WrittenWhole = false);
     void Swap(TPixelStore& Other) noexcept;
     // Gives the storage back; Size and Capacity become 0.
     void Release() noexcept;
