@@ -1,10 +1,12 @@
 // Start-up counting, the table of live handles and the module registration of
 // the facade.
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/gdiplus/Internal.h"
 
@@ -17,10 +19,89 @@ std::atomic<GpULONG_PTR> NextToken{1};
 
 // The live handles, spread over shards by address: every call on a handle
 // checks it here, so threads drawing with handles of their own would
-// otherwise queue on one lock.
-struct TLiveShard {
-    std::mutex Lock;
-    std::unordered_map<const void*, TGpKind> Objects;
+// otherwise queue on one lock. A page may make a handle per clip change
+// and check handles a million times: each shard is one flat table probed
+// from the address's hash (no allocation per handle), at most half full,
+// and given back down to a quarter of its room when it empties.
+class TLiveShard {
+public:
+    bool Add(const void* Object, TGpKind Kind) {
+        std::lock_guard<std::mutex> Guard(FLock);
+        if (2 * (FCount + 1) > FSlots.size() && !Resize(std::max<size_t>(64, 2 * FSlots.size())))
+            return false;
+        size_t I = Home(Object);
+        for (; FSlots[I].Object != nullptr; I = (I + 1) & FMask)
+            if (FSlots[I].Object == Object) return false;
+        FSlots[I] = {Object, Kind};
+        ++FCount;
+        return true;
+    }
+    bool Remove(const void* Object, TGpKind Kind) {
+        std::lock_guard<std::mutex> Guard(FLock);
+        const size_t At = Find(Object);
+        if (At == kNone || FSlots[At].Kind != Kind) return false;
+        // Later entries of the run that could sit in the hole move back,
+        // so that every entry stays reachable from its home slot.
+        size_t Hole = At;
+        for (size_t I = (At + 1) & FMask; FSlots[I].Object != nullptr; I = (I + 1) & FMask) {
+            const size_t H = Home(FSlots[I].Object);
+            if (((I - H) & FMask) >= ((I - Hole) & FMask)) {
+                FSlots[Hole] = FSlots[I];
+                Hole = I;
+            }
+        }
+        FSlots[Hole] = {};
+        --FCount;
+        if (FSlots.size() > 64 && 8 * FCount < FSlots.size()) Resize(FSlots.size() / 4);
+        return true;
+    }
+    bool Has(const void* Object, TGpKind Kind) {
+        std::lock_guard<std::mutex> Guard(FLock);
+        const size_t At = Find(Object);
+        return At != kNone && FSlots[At].Kind == Kind;
+    }
+
+private:
+    struct TSlot {
+        const void* Object = nullptr;
+        TGpKind Kind = TGpKind::Graphics;
+    };
+    static constexpr size_t kNone = SIZE_MAX;
+
+    size_t Home(const void* Object) const {
+        const uint64_t Bits = reinterpret_cast<uintptr_t>(Object);
+        return size_t((Bits * 0x9E3779B97F4A7C15u) >> FShift);
+    }
+    size_t Find(const void* Object) const {
+        if (FSlots.empty()) return kNone;
+        for (size_t I = Home(Object); FSlots[I].Object != nullptr; I = (I + 1) & FMask)
+            if (FSlots[I].Object == Object) return I;
+        return kNone;
+    }
+    // Slots: a power of two, at least 64 and at least twice the entries.
+    bool Resize(size_t Slots) {
+        std::vector<TSlot> Old;
+        try {
+            Old.assign(Slots, TSlot{});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        Old.swap(FSlots);
+        FMask = Slots - 1;
+        FShift = 64 - unsigned(std::countr_zero(Slots));
+        for (const TSlot& E : Old) {
+            if (E.Object == nullptr) continue;
+            size_t I = Home(E.Object);
+            while (FSlots[I].Object != nullptr) I = (I + 1) & FMask;
+            FSlots[I] = E;
+        }
+        return true;
+    }
+
+    std::mutex FLock;
+    std::vector<TSlot> FSlots;
+    size_t FCount = 0, FMask = 0;
+    unsigned FShift = 64;
 };
 
 constexpr size_t LiveShards = 64;
@@ -47,32 +128,15 @@ void UnhookProc(GpULONG_PTR) {}
 bool Started() { return StartCount.load() > 0; }
 
 bool AddLive(const void* Object, TGpKind Kind) {
-    if (Object == nullptr) return false;
-    TLiveShard& T = Live(Object);
-    std::lock_guard<std::mutex> Guard(T.Lock);
-    try {
-        return T.Objects.emplace(Object, Kind).second;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return Object != nullptr && Live(Object).Add(Object, Kind);
 }
 
 bool RemoveLive(const void* Object, TGpKind Kind) {
-    if (Object == nullptr) return false;
-    TLiveShard& T = Live(Object);
-    std::lock_guard<std::mutex> Guard(T.Lock);
-    auto It = T.Objects.find(Object);
-    if (It == T.Objects.end() || It->second != Kind) return false;
-    T.Objects.erase(It);
-    return true;
+    return Object != nullptr && Live(Object).Remove(Object, Kind);
 }
 
 bool IsLive(const void* Object, TGpKind Kind) {
-    if (Object == nullptr) return false;
-    TLiveShard& T = Live(Object);
-    std::lock_guard<std::mutex> Guard(T.Lock);
-    auto It = T.Objects.find(Object);
-    return It != T.Objects.end() && It->second == Kind;
+    return Object != nullptr && Live(Object).Has(Object, Kind);
 }
 
 TGPStatus GdiplusStartup(GpULONG_PTR* Token, const GdiplusStartupInput* Input,

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "platform/gdi/DC.h"
 #include "platform/gdiplus/GraphicsCore.h"
+#include "platform/gdiplus/Internal.h"
 #include "tests/platform/GdiplusFixture.h"
 #include "tests/platform/GdiplusImageFixtures.h"
 
@@ -598,6 +600,56 @@ TEST(GdiplusStartup, CallsBeforeStartupAreRefused) {
     EXPECT_EQ(gp::GdipCreatePen1(0, 1, UnitWorld, &Pen), gsGdiplusNotInitialized);
     EXPECT_EQ(gp::GdipDeleteGraphics(nullptr), gsGdiplusNotInitialized);
     EXPECT_EQ(P, nullptr);
+}
+
+// The table of live handles answers as a set of (handle, kind) does while
+// it grows, empties and shrinks: handles packed 16 bytes apart land in
+// long runs of neighbouring slots, where a removal must keep every later
+// entry reachable.
+TEST(GdiplusStartup, LiveHandlesAnswerAsASetDoes) {
+    alignas(16) static char Arena[16 * 3000];
+    std::map<const void*, gp::TGpKind> Model;
+    uint32_t Seed = 12345;
+    auto Next = [&Seed](uint32_t Range) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return (Seed >> 8) % Range;
+    };
+    const gp::TGpKind Kinds[] = {gp::TGpKind::Path, gp::TGpKind::Region, gp::TGpKind::Brush};
+    for (int Phase = 0; Phase < 6; ++Phase) {
+        // Filling phases add three times as often as they remove; the others
+        // the other way round, down to an empty table.
+        const bool Filling = Phase % 2 == 0;
+        for (int Op = 0; Op < 20000; ++Op) {
+            const void* H = Arena + 16 * Next(3000);
+            const gp::TGpKind K = Kinds[Next(3)];
+            const auto It = Model.find(H);
+            if (Next(4) < (Filling ? 3u : 1u)) {
+                ASSERT_EQ(gp::AddLive(H, K), It == Model.end()) << "phase " << Phase;
+                if (It == Model.end()) Model.emplace(H, K);
+            } else {
+                const bool Was = It != Model.end() && It->second == K;
+                ASSERT_EQ(gp::RemoveLive(H, K), Was) << "phase " << Phase;
+                if (Was) Model.erase(It);
+            }
+            const void* Q = Arena + 16 * Next(3000);
+            const gp::TGpKind QK = Kinds[Next(3)];
+            const auto QIt = Model.find(Q);
+            ASSERT_EQ(gp::IsLive(Q, QK), QIt != Model.end() && QIt->second == QK)
+                << "phase " << Phase;
+        }
+        if (!Filling)
+            while (!Model.empty()) {
+                ASSERT_TRUE(gp::RemoveLive(Model.begin()->first, Model.begin()->second));
+                Model.erase(Model.begin());
+            }
+        for (int I = 0; I < 3000; ++I)
+            for (gp::TGpKind K : Kinds) {
+                const auto It = Model.find(Arena + 16 * I);
+                ASSERT_EQ(gp::IsLive(Arena + 16 * I, K), It != Model.end() && It->second == K);
+            }
+    }
+    EXPECT_FALSE(gp::IsLive(nullptr, gp::TGpKind::Path));
+    EXPECT_FALSE(gp::AddLive(nullptr, gp::TGpKind::Path));
 }
 
 TEST_F(Gdiplus, BadValuesAndStaleHandles) {
