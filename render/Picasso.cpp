@@ -1155,7 +1155,7 @@ void TGDIPlusPicassoDevice::PaintPath(bool Fill, bool Stroke) {
     GpBrush* Brush = nullptr;
     if (FPath != nullptr && !Canvas.PathInvalid()) {
         if (Stroke) Pen = CreateGDIPlusPen();
-        if (Fill) {
+        if (Fill && !FillPlacedCellInBands()) {
             Brush = CreateGDIPlusBrush();
             if (Brush != nullptr) GDIPlusFillWith(Brush);
         }

@@ -307,6 +307,10 @@ public:
     GpBrush* CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke = false);
     GpBrush* CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke = false);
     GpBrush* CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke);
+    // Fills the path with the fill pattern's one cell, when the box is large
+    // and the path a rectangle, a band of rows at a time; false (nothing
+    // drawn) when the fill is not of that kind.
+    bool FillPlacedCellInBands();
     // A tile drawn on demand whose period the fill's box does not span:
     // only the tile pixels the box samples, drawn now, as a texture placed
     // where the repeating tile would put them (Brush; null when nothing

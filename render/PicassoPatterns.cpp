@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdiplus/Coverage.h"
+#include "platform/gdiplus/GraphicsCore.h"
 #include "render/Picasso.h"
 
 namespace velmo {
@@ -403,22 +405,28 @@ bool TGDIPlusPicassoDevice::CreateTilePartBrush(const TVPLPattern* Pattern, bool
     return true;
 }
 
-GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke) {
-    const int32_t PW = Pattern->FTilePixelWidth, PH = Pattern->FTilePixelHeight;
-    const double CW = Pattern->FTileCellWidth, CH = Pattern->FTileCellHeight;
-    const double XStep = Pattern->FXStep, YStep = Pattern->FYStep;
-    const double BX = Pattern->FBBox[0], BY = Pattern->FBBox[1];
-    const bool Held = !Pattern->FTilePixels.empty();
-    if (PW <= 0 || PH <= 0 ||
-        (Held ? Pattern->FTilePixels.size() != size_t(PW) * size_t(PH)
-              : !Pattern->FDrawCellPart) ||
-        !(CW > 0) || !(CH > 0) || !(XStep > 0) || !(YStep > 0))
-        return nullptr;
-    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
-    if (!PaintBox(Stroke, X0, Y0, W, H)) return nullptr;
-    const TPDFXForm ToDevice = Canvas.PatternToDevice(Stroke);
+namespace {
+
+// One step's cell in a box's pixels: where it goes (T maps cell pixels to
+// box pixels) and the part of the box it can reach, one pixel more each
+// side for the filter.
+struct TCellPlace {
+    TPDFXForm T;
+    double L, Tp, R, B;
+};
+
+enum class TPlacing { Failed, TooMany, Done };
+
+// The steps whose cell reaches the box X0, Y0, W x H of device pixels,
+// given the pattern space on the device.
+TPlacing PlaceCells(const TVPLPattern& Pattern, const TPDFXForm& ToDevice, int32_t X0, int32_t Y0,
+                    int32_t W, int32_t H, std::vector<TCellPlace>& Places) {
+    const int32_t PW = Pattern.FTilePixelWidth, PH = Pattern.FTilePixelHeight;
+    const double CW = Pattern.FTileCellWidth, CH = Pattern.FTileCellHeight;
+    const double XStep = Pattern.FXStep, YStep = Pattern.FYStep;
+    const double BX = Pattern.FBBox[0], BY = Pattern.FBBox[1];
     TPDFXForm Inv;
-    if (!Invert(ToDevice, Inv)) return nullptr;
+    if (!Invert(ToDevice, Inv)) return TPlacing::Failed;
     // The steps whose cell can reach the box: the box, a pixel wider for
     // the filter, in pattern space.
     double PX0 = 1e300, PY0 = 1e300, PX1 = -1e300, PY1 = -1e300;
@@ -431,23 +439,10 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
     const double I0 = std::ceil((PX0 - BX - CW) / XStep), I1 = std::floor((PX1 - BX) / XStep);
     const double J0 = std::ceil((PY0 - BY - CH) / YStep), J1 = std::floor((PY1 - BY) / YStep);
     if (!std::isfinite(I0) || !std::isfinite(I1) || !std::isfinite(J0) || !std::isfinite(J1))
-        return nullptr;
-    if (I1 < I0 || J1 < J0) return nullptr;  // the box lies in a gap
-    if ((I1 - I0 + 1) * (J1 - J0 + 1) > kMaxPlacedCells) {
-        // So many steps meet the box that the tile of one step serves
-        // better: the same brush without the cell alone.
-        TVPLPattern Tile = *Pattern;
-        Tile.StepTile(Tile.FTilePixels, Tile.FTilePixelWidth, Tile.FTilePixelHeight);
-        Tile.FTileIsCell = false;
-        return CreatePatternBrush(&Tile, Stroke);
-    }
-    // Each step's cell in the box's pixels: where it goes, and the part of
-    // the box it can reach (one pixel more each side for the filter).
-    struct TPlace {
-        TPDFXForm T;
-        double L, Tp, R, B;
-    };
-    std::vector<TPlace> Places;
+        return TPlacing::Failed;
+    Places.clear();
+    if (I1 < I0 || J1 < J0) return TPlacing::Done;  // the box lies in a gap
+    if ((I1 - I0 + 1) * (J1 - J0 + 1) > kMaxPlacedCells) return TPlacing::TooMany;
     const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
     for (double J = J0; J <= J1; ++J)
         for (double I = I0; I <= I1; ++I) {
@@ -468,6 +463,47 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
             if (!(R > L) || !(B > Tp)) continue;
             Places.push_back({T, L, Tp, R, B});
         }
+    return TPlacing::Done;
+}
+
+// Whether a drawn cell of the pattern can be placed at all (its sizes and
+// steps are usable).
+bool PlaceableCell(const TVPLPattern& Pattern) {
+    const int32_t PW = Pattern.FTilePixelWidth, PH = Pattern.FTilePixelHeight;
+    const bool Held = !Pattern.FTilePixels.empty();
+    return PW > 0 && PH > 0 &&
+           (Held ? Pattern.FTilePixels.size() == size_t(PW) * size_t(PH)
+                 : bool(Pattern.FDrawCellPart)) &&
+           Pattern.FTileCellWidth > 0 && Pattern.FTileCellHeight > 0 && Pattern.FXStep > 0 &&
+           Pattern.FYStep > 0;
+}
+
+// Pixels of a fill's box from which a single cell drawn for it is drawn and
+// laid a band of rows at a time, and the pixels of such a band.
+constexpr int64_t kCellBandsFrom = int64_t(1) << 20;
+constexpr int64_t kCellBandPixels = int64_t(1) << 18;
+
+}  // namespace
+
+GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke) {
+    const int32_t PW = Pattern->FTilePixelWidth, PH = Pattern->FTilePixelHeight;
+    const bool Held = !Pattern->FTilePixels.empty();
+    if (!PlaceableCell(*Pattern)) return nullptr;
+    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+    if (!PaintBox(Stroke, X0, Y0, W, H)) return nullptr;
+    const TPDFXForm ToDevice = Canvas.PatternToDevice(Stroke);
+    std::vector<TCellPlace> Places;
+    const TPlacing Placing = PlaceCells(*Pattern, ToDevice, X0, Y0, W, H, Places);
+    if (Placing == TPlacing::Failed) return nullptr;
+    if (Placing == TPlacing::TooMany) {
+        // So many steps meet the box that the tile of one step serves
+        // better: the same brush without the cell alone.
+        TVPLPattern Tile = *Pattern;
+        Tile.StepTile(Tile.FTilePixels, Tile.FTilePixelWidth, Tile.FTilePixelHeight);
+        Tile.FTileIsCell = false;
+        return CreatePatternBrush(&Tile, Stroke);
+    }
+    using TPlace = TCellPlace;
     // The cell's pixels those parts sample: all of them when they are
     // held, else the part of the cell they show (with a margin for the
     // filter), drawn now.
@@ -722,6 +758,108 @@ GpBrush* TGDIPlusPicassoDevice::CreateShadingBrush(const TVPLPattern* Pattern, b
     // beside the copy would add its size to the page's peak memory.
     if (int64_t(W) * H > MaxKeptShadingPixels) Memo = TShadingImageMemo{};
     return reinterpret_cast<GpBrush*>(Brush);
+}
+
+namespace {
+
+// The rectangle Path (a path of our own facade) is when it is one on the
+// world's axes: a single figure of lines through four corners (a point
+// repeated counts once, as a line's start is its last one's end); false
+// otherwise.
+bool AxisRectangle(const GpPath& Path, double& L, double& T, double& R, double& B) {
+    const size_t Count = Path.Points.size();
+    if (Count < 4 || Path.Types.size() != Count) return false;
+    if ((Path.Types[0] & PathPointTypePathTypeMask) != PathPointTypeStart) return false;
+    GpPointF Corners[4];
+    size_t Corner = 0;
+    for (size_t I = 0; I < Count; ++I) {
+        if (I > 0 && (Path.Types[I] & PathPointTypePathTypeMask) != PathPointTypeLine) return false;
+        const GpPointF& P = Path.Points[I];
+        if (Corner > 0 && P.X == Corners[Corner - 1].X && P.Y == Corners[Corner - 1].Y) continue;
+        if (Corner == 4) {
+            // Only the way back to the first corner may follow.
+            if (P.X != Corners[0].X || P.Y != Corners[0].Y || I + 1 != Count) return false;
+            continue;
+        }
+        Corners[Corner++] = P;
+    }
+    if (Corner != 4) return false;
+    L = R = Corners[0].X, T = B = Corners[0].Y;
+    for (size_t I = 0; I < 4; ++I) {
+        const GpPointF& P = Corners[I];
+        const GpPointF& Q = Corners[(I + 1) % 4];
+        // Each side runs along an axis, and the sides take turns.
+        if ((P.X == Q.X) == (P.Y == Q.Y)) return false;
+        if (I > 0 && (P.X == Q.X) == (Corners[I - 1].X == P.X)) return false;
+        L = std::min(L, double(P.X)), R = std::max(R, double(P.X));
+        T = std::min(T, double(P.Y)), B = std::max(B, double(P.Y));
+    }
+    return std::isfinite(L) && std::isfinite(T) && std::isfinite(R) && std::isfinite(B) && R > L &&
+           B > T;
+}
+
+}  // namespace
+
+bool TGDIPlusPicassoDevice::FillPlacedCellInBands() {
+    const TVPLPattern* Pattern = Canvas.FillPattern();
+    if (Pattern == nullptr || FPath == nullptr || FGraphics == nullptr || !Gdip() ||
+        Gdip()->GDIPlusStatus != gpReady || Gdip()->GdipFillPath != &gdiplus::GdipFillPath ||
+        Canvas.Settings().IsPrinting)
+        return false;
+    if (Pattern->FPatternType != ptColorTile || (Pattern->FShading && Canvas.HasPatternSpace(false)) ||
+        !Pattern->FTileIsCell || !Canvas.HasPatternSpace(false) || !Pattern->FTilePixels.empty() ||
+        !PlaceableCell(*Pattern))
+        return false;
+    // A large box that takes one cell, laid on whole device pixels: the
+    // cell drawn whole would be as large as the box.
+    int32_t X0 = 0, Y0 = 0, W = 0, H = 0;
+    if (!PaintBox(false, X0, Y0, W, H) || int64_t(W) * H < kCellBandsFrom) return false;
+    std::vector<TCellPlace> Places;
+    int32_t DX = 0, DY = 0;
+    if (PlaceCells(*Pattern, Canvas.PatternToDevice(false), X0, Y0, W, H, Places) !=
+            TPlacing::Done ||
+        Places.size() != 1 ||
+        !WholePixelPlace(Places[0].T,
+                         double(std::max(Pattern->FTilePixelWidth, Pattern->FTilePixelHeight)), DX,
+                         DY))
+        return false;
+    // The fill of a rectangle on the device's axes under a clip of
+    // rectangles covers each row of pixels by what the row holds of them
+    // alone: filled a band of rows at a time, every pixel gets the coverage
+    // and the cell's pixel it gets in one fill. The cell is drawn a band at
+    // a time as well (drawing a part of it gives the pixels of the whole).
+    double L = 0, T = 0, R = 0, B = 0;
+    gdiplus::TGpXForm World;
+    bool AntiAlias = false, HalfPixelCentres = false;
+    if (!AxisRectangle(*FPath, L, T, R, B) ||
+        !gdiplus::CoverageState(FGraphics, World, AntiAlias, HalfPixelCentres) ||
+        !gdiplus::CoverageClipRectangles(FGraphics) ||
+        !gdiplus::CoverageRasterTarget(FGraphics) || World.M11 != 1 || World.M12 != 0 ||
+        World.M21 != 0 || World.M22 != 1 || World.Dx != 0 || World.Dy != 0)
+        return false;
+    // Pixel row Y spans Y - Shift to Y + 1 - Shift of the world.
+    const double Shift = HalfPixelCentres ? 0.0 : 0.5;
+    const double Row0 = std::floor(T + Shift), Row1 = std::ceil(B + Shift);
+    const double Rows = double(std::max<int64_t>(16, kCellBandPixels / W));
+    GpPath* Whole = FPath;
+    for (double Row = Row0; Row < Row1; Row += Rows) {
+        const double Top = std::max(T, Row - Shift), Bottom = std::min(B, Row + Rows - Shift);
+        if (!(Bottom > Top)) continue;
+        GpPath* Band = nullptr;
+        if (Gdip()->GdipCreatePath(FillModeWinding, &Band) != gsOk || Band == nullptr) break;
+        Gdip()->GdipAddPathLine(Band, GpREAL(L), GpREAL(Top), GpREAL(R), GpREAL(Top));
+        Gdip()->GdipAddPathLine(Band, GpREAL(R), GpREAL(Top), GpREAL(R), GpREAL(Bottom));
+        Gdip()->GdipAddPathLine(Band, GpREAL(R), GpREAL(Bottom), GpREAL(L), GpREAL(Bottom));
+        Gdip()->GdipClosePathFigure(Band);
+        FPath = Band;
+        if (GpBrush* Brush = CreateGDIPlusBrush()) {
+            GDIPlusFillWith(Brush);
+            Gdip()->GdipDeleteBrush(Brush);
+        }
+        FPath = Whole;
+        Gdip()->GdipDeletePath(Band);
+    }
+    return true;
 }
 
 void TGDIPlusPicassoDevice::GDIPlusFillWith(GpBrush* Brush) {

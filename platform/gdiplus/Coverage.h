@@ -40,6 +40,10 @@ bool RasterizeCoverage(const TDevicePath& P, bool AntiAlias, bool HalfPixelCentr
 bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlias,
                    bool& HalfPixelCentres);
 
+// Whether a live graphics draws into pixels at once (a bitmap's, a DC's),
+// not into a recording.
+bool CoverageRasterTarget(GpGraphics* Graphics);
+
 // Whether the graphics' clip lets a mask be painted without its outline:
 // no clip, or rectangles only that keep or drop each target pixel whole
 // (ClipPixels.h). Under any other clip the outlines are filled as paths.

@@ -639,6 +639,10 @@ bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlia
     return true;
 }
 
+bool CoverageRasterTarget(GpGraphics* Graphics) {
+    return Started() && LiveGraphics(Graphics) && Graphics->Device && Graphics->Device->Raster();
+}
+
 namespace {
 
 // The clip's rectangle when the answer of a mask test depends on where its

@@ -292,6 +292,9 @@ public:
         (void)X, (void)Y, (void)PlaneWidth, (void)PlaneHeight;
         return false;
     }
+    // Whether the device draws into pixels at once (a raster), rather than
+    // keeping the operations.
+    virtual bool Raster() const { return false; }
     // The bounds of the device's own clip (a DC's clip region) within the
     // target (a window's plane); false when the target is gone.
     virtual bool ClipBox(int& X0, int& Y0, int& X1, int& Y1) = 0;

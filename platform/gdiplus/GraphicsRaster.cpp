@@ -1591,6 +1591,7 @@ void Describe(TBitmap& B, const pixman_region32_t* Clip, TPixels& P) {
 
 class TDcDevice : public TGpDevice {
 public:
+    bool Raster() const override { return true; }
     explicit TDcDevice(HDC Dc) : FDc(Dc) {}
     void Resolution(double& DpiX, double& DpiY) override { DpiX = DpiY = 96; }
     bool Size(int& Width, int& Height) override {
@@ -1648,6 +1649,7 @@ private:
 
 class TBitmapDevice : public TGpDevice {
 public:
+    bool Raster() const override { return true; }
     explicit TBitmapDevice(GpBitmap* Bitmap) : FBitmap(Bitmap) {}
     void Resolution(double& DpiX, double& DpiY) override {
         DpiX = DpiY = 96;

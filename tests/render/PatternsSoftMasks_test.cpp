@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1251,6 +1252,72 @@ TEST(PatternCache, CellsOnWholePixelsMatchTheCellsDrawnByHand) {
                     }
             }
         EXPECT_EQ(Off, 0) << "pixels unlike the cells drawn by hand";
+    }
+}
+
+// A large rectangle filled with a single cell is drawn a band of rows at a
+// time, the cell with it: its pixels are the ones of the same fill drawn
+// whole (the same rectangle given with a fifth corner on a side, which is
+// drawn at once), and the largest part of the cell drawn is a band, not the
+// box. The cell holds slanted edges, a stroke and translucent paint, which
+// band edges would cut differently; fills lie on whole and on fractional
+// coordinates, under a clip or none.
+TEST(PatternCache, OneCellFilledInBandsIsTheFillDrawnWhole) {
+    const int PageW = 2400, PageH = 700;
+    const std::string Cell =
+        "/G gs 0 0.6 0 rg 40 30 m 2300 650 l 900 620 l f "
+        "1 0 0 RG 3.5 w 10 10 m 2390 690 l 2390 12 l S "
+        "0 0 1 rg 100.25 100.5 2000.5 0.75 re f";
+    struct TCase {
+        const char* Name;
+        std::string Clip;
+        double X, Y, W, H;
+    } Cases[] = {
+        {"whole coordinates", "", 50, 40, 2300, 620},
+        {"fractional coordinates", "", 50.3, 40.6, 2299.4, 619.7},
+        {"under a clip of a rectangle", "70.5 30.25 2250.5 600.5 re W n ", 50, 40, 2300, 620},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::vector<double> Box{0, 0, double(PageW), double(PageH)};
+        auto Num = [](double V) {
+            std::ostringstream O;
+            O.precision(10);
+            O << V;
+            return O.str();
+        };
+        const std::string X0 = Num(C.X), Y0 = Num(C.Y), X1 = Num(C.X + C.W), Y1 = Num(C.Y + C.H),
+                          XM = Num(C.X + C.W / 3);
+        const std::string Banded = X0 + " " + Y0 + " " + Num(C.W) + " " + Num(C.H) + " re f";
+        const std::string Whole = X0 + " " + Y0 + " m " + XM + " " + Y0 + " l " + X1 + " " + Y0 +
+                                  " l " + X1 + " " + Y1 + " l " + X0 + " " + Y1 + " l h f";
+        auto Draw = [&](TObjectPage& Page) -> TPDFRenderer& {
+            Page.Resource("Pattern", "<< /P 5 0 R >>");
+            Page.StreamObject(5,
+                              "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2400 700] "
+                              "/XStep 9000 /YStep 9000 /Resources << /ExtGState << /G << /ca 0.6 "
+                              ">> >> >> >>",
+                              Cell);
+            return Page.Draw();
+        };
+        TObjectPage InBands(C.Clip + "/Pattern cs /P scn " + Banded, Box);
+        TObjectPage AtOnce(C.Clip + "/Pattern cs /P scn " + Whole, Box);
+        TPDFRenderer& R = Draw(InBands);
+        EXPECT_EQ(R.ErrorDesc(), "");
+        EXPECT_GT(R.FLargestCellBitmap, 0);
+        EXPECT_LT(R.FLargestCellBitmap, int64_t(PageW) * PageH / 4);
+        TPDFRenderer& S = Draw(AtOnce);
+        EXPECT_EQ(S.ErrorDesc(), "");
+        EXPECT_GT(S.FLargestCellBitmap, int64_t(PageW) * PageH / 2);
+        int64_t Off = 0, Painted = 0;
+        for (int Y = 0; Y < PageH; ++Y)
+            for (int X = 0; X < PageW; ++X) {
+                const auto A = InBands.At(X, Y), B = AtOnce.At(X, Y);
+                if (A != B) ++Off;
+                if (A[0] != 255 || A[1] != 255 || A[2] != 255) ++Painted;
+            }
+        EXPECT_EQ(Off, 0) << "pixels unlike the fill drawn whole";
+        EXPECT_GT(Painted, 100000);
     }
 }
 
