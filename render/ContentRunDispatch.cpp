@@ -174,7 +174,13 @@ void TPDFRenderer::TContentRun::Loop() {
         const std::string_view T = NextToken();
         Progress(Last);
         if (T.empty()) break;
-        auto It = Table.find(T);
+        // Operators are one to three characters and none begins as a
+        // number, a name, a string or a dictionary does: the operands,
+        // most of the tokens, are not looked up.
+        const char C = T[0];
+        const bool Operand = T.size() > 3 || (C >= '0' && C <= '9') || C == '-' || C == '+' ||
+                             C == '.' || C == '/' || C == '(' || C == '<';
+        auto It = Operand ? Table.end() : Table.find(T);
         if (It == Table.end())
             Push(T);
         else
