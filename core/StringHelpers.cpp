@@ -27,6 +27,9 @@ namespace {
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Parses the number part that starts at P (after spaces and minus signs have
 // been consumed by the caller): digits, optionally '.', digits. Returns the
 // magnitude, correctly rounded and always finite; End receives the position
@@ -34,18 +37,30 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 double ReadUnsignedDecimal(std::string_view S, size_t P, size_t& End) {
     size_t Start = P;
     size_t IntEnd;
-    while (P < S.size() && IsDigit(S[P])) ++P;
+    // The digits as an integer while it stays exact in a double (2^53).
+    constexpr uint64_t kExact = uint64_t(1) << 53;
+    uint64_t Digits = 0;
+    bool Exact = true;
+    auto Take = [&](char C) {
+        if (Digits > (kExact - 9) / 10) Exact = false;
+        else Digits = Digits * 10 + uint64_t(C - '0');
+    };
+    while (P < S.size() && IsDigit(S[P])) Take(S[P++]);
     IntEnd = P;
     size_t FracDigits = 0;
     if (P < S.size() && S[P] == '.') {
         ++P;
         while (P < S.size() && IsDigit(S[P])) {
-            ++P;
+            Take(S[P++]);
             ++FracDigits;
         }
     }
     End = P;
     if (IntEnd == Start && FracDigits == 0) return 0.0;
+    // Most numbers have few digits: an exact integer divided by an exact
+    // power of ten is the correctly rounded value, as the full conversion
+    // below would give it.
+    if (Exact && FracDigits <= 22) return double(Digits) / kPow10[FracDigits];
     double Value = 0.0;
     auto R = std::from_chars(S.data() + Start, S.data() + End, Value, std::chars_format::fixed);
     if (R.ec == std::errc::result_out_of_range) {
@@ -58,8 +73,6 @@ double ReadUnsignedDecimal(std::string_view S, size_t P, size_t& End) {
     return Value;
 }
 
-const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Largest double below 2^63: every value of magnitude up to it converts to int64.
 constexpr double kMaxInt64Double = 9223372036854774784.0;

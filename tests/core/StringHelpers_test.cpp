@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -125,6 +127,32 @@ TEST(ParseNumber, ExtremeDigitRunsStayFinite) {
     EXPECT_EQ(ParseNumber(Tiny), 0.0);
     std::string LongFraction = "1." + std::string(400, '3');
     EXPECT_DOUBLE_EQ(ParseNumber(LongFraction), 4.0 / 3.0);
+}
+
+// Every decimal is read as the double nearest to it, whatever its count of
+// digits: short ones (the most) by a quicker way than long ones, with the
+// same bits. The C library's conversion is the reference.
+TEST(ParseNumber, EveryDigitCountGivesTheNearestDouble) {
+    std::mt19937_64 Rng(20261218);
+    auto Digits = [&](size_t N, bool Leading) {
+        std::string D;
+        for (size_t I = 0; I < N; ++I)
+            D += char('0' + (I == 0 && !Leading ? 1 + Rng() % 9 : Rng() % 10));
+        return D;
+    };
+    for (int Round = 0; Round < 200000; ++Round) {
+        // Up to 20 digits before the point and 25 after: both sides of 2^53
+        // and of 10^22.
+        const size_t IntDigits = Rng() % 21, FracDigits = Rng() % 26;
+        std::string Text = Digits(IntDigits, Rng() % 4 == 0);
+        if (FracDigits > 0 || Rng() % 2) Text += "." + Digits(FracDigits, true);
+        if (IntDigits == 0 && FracDigits == 0) continue;
+        const double Want = std::strtod(Text.c_str(), nullptr);
+        const double Got = ParseNumber(Text);
+        ASSERT_EQ(std::memcmp(&Got, &Want, sizeof Got), 0) << Text;
+        const double Negated = ParseNumber("-" + Text);
+        ASSERT_EQ(Negated, -Want) << "-" << Text;
+    }
 }
 
 TEST(ParseScientificNumber, MantissaTimesPowerOfTen) {
