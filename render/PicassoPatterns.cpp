@@ -415,7 +415,8 @@ struct TCellPlace {
     double L, Tp, R, B;
 };
 
-enum class TPlacing { Failed, TooMany, Done };
+// Gap: the box lies between the steps' cells.
+enum class TPlacing { Failed, Gap, TooMany, Done };
 
 // The steps whose cell reaches the box X0, Y0, W x H of device pixels,
 // given the pattern space on the device.
@@ -441,7 +442,7 @@ TPlacing PlaceCells(const TVPLPattern& Pattern, const TPDFXForm& ToDevice, int32
     if (!std::isfinite(I0) || !std::isfinite(I1) || !std::isfinite(J0) || !std::isfinite(J1))
         return TPlacing::Failed;
     Places.clear();
-    if (I1 < I0 || J1 < J0) return TPlacing::Done;  // the box lies in a gap
+    if (I1 < I0 || J1 < J0) return TPlacing::Gap;
     if ((I1 - I0 + 1) * (J1 - J0 + 1) > kMaxPlacedCells) return TPlacing::TooMany;
     const TPDFXForm Shift{1, 0, 0, 1, -double(X0), -double(Y0)};
     for (double J = J0; J <= J1; ++J)
@@ -494,7 +495,7 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
     const TPDFXForm ToDevice = Canvas.PatternToDevice(Stroke);
     std::vector<TCellPlace> Places;
     const TPlacing Placing = PlaceCells(*Pattern, ToDevice, X0, Y0, W, H, Places);
-    if (Placing == TPlacing::Failed) return nullptr;
+    if (Placing == TPlacing::Failed || Placing == TPlacing::Gap) return nullptr;
     if (Placing == TPlacing::TooMany) {
         // So many steps meet the box that the tile of one step serves
         // better: the same brush without the cell alone.
@@ -834,7 +835,7 @@ bool TGDIPlusPicassoDevice::FillPlacedCellInBands() {
     if (!AxisRectangle(*FPath, L, T, R, B) ||
         !gdiplus::CoverageState(FGraphics, World, AntiAlias, HalfPixelCentres) ||
         !gdiplus::CoverageClipRectangles(FGraphics) ||
-        !gdiplus::CoverageRasterTarget(FGraphics) || World.M11 != 1 || World.M12 != 0 ||
+        !gdiplus::CoverageRasterOver(FGraphics) || World.M11 != 1 || World.M12 != 0 ||
         World.M21 != 0 || World.M22 != 1 || World.Dx != 0 || World.Dy != 0)
         return false;
     // Pixel row Y spans Y - Shift to Y + 1 - Shift of the world.

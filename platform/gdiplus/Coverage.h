@@ -41,8 +41,9 @@ bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlia
                    bool& HalfPixelCentres);
 
 // Whether a live graphics draws into pixels at once (a bitmap's, a DC's),
-// not into a recording.
-bool CoverageRasterTarget(GpGraphics* Graphics);
+// not into a recording, composing its paint over them rather than copying
+// it in.
+bool CoverageRasterOver(GpGraphics* Graphics);
 
 // Whether the graphics' clip lets a mask be painted without its outline:
 // no clip, or rectangles only that keep or drop each target pixel whole

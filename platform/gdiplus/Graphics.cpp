@@ -639,8 +639,9 @@ bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlia
     return true;
 }
 
-bool CoverageRasterTarget(GpGraphics* Graphics) {
-    return Started() && LiveGraphics(Graphics) && Graphics->Device && Graphics->Device->Raster();
+bool CoverageRasterOver(GpGraphics* Graphics) {
+    return Started() && LiveGraphics(Graphics) && Graphics->Device &&
+           Graphics->Device->Raster() && !StateOf(*Graphics).SourceCopy;
 }
 
 namespace {
