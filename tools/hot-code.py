@@ -8,7 +8,8 @@ code make it map most of it: a direct-access save ran 240 KB of functions and
 mapped 2.1 MB. Put together, they map about what they are.
 
 What it does: runs the Release benchmark programs of a build (open and save
-by direct access, text extraction, page drawing, images to PDF) under
+by direct access, text extraction, page drawing to PNG and, through the
+public class, to BMP, images to PDF) under
 callgrind on a sample of files, takes the names of the functions each run
 entered, finds the section each of them was compiled into (objdump -t of the
 build's static libraries), and writes those section names to
@@ -47,7 +48,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ROADS = ["open", "save", "text", "render", "images"]
+ROADS = ["open", "save", "text", "render", "render-bmp", "images"]
 
 
 def sample_files(corpus, count, max_bytes):
@@ -83,6 +84,9 @@ def runs(bench, files, images, work):
         out.append(("text", [bench + "/bench_text_extraction", "8", f, "1", "3"]))
         os.makedirs(f"{work}/png{i}", exist_ok=True)
         out.append(("render", [bench + "/bench_render_pages", f, "1", "3", "72", f"{work}/png{i}"]))
+        # The same pages through the public class, as uncompressed pages are
+        # asked for (VPL_RENDER_RAW=bmp).
+        out.append(("render-bmp", [bench + "/bench_render_pages", f, "1", "3", "72", f"{work}/png{i}"]))
     for i in range(0, len(images), 3):
         os.makedirs(f"{work}/img{i}", exist_ok=True)
         out.append(("images", [bench + "/bench_image_files_to_pdf", f"{work}/img{i}"] + images[i:i + 3]))
@@ -97,9 +101,10 @@ def entered(job):
     road, argv, work, index = job
     out = f"{work}/cg{index}.out"
     try:
+        env = dict(os.environ, VPL_RENDER_RAW="bmp") if road == "render-bmp" else None
         subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--dump-instr=no",
                         f"--callgrind-out-file={out}"] + argv,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600, env=env)
     except subprocess.TimeoutExpired:
         pass
     names = set()
