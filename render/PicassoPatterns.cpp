@@ -842,25 +842,38 @@ bool TGDIPlusPicassoDevice::FillPlacedCellInBands() {
     const double Shift = HalfPixelCentres ? 0.0 : 0.5;
     const double Row0 = std::floor(T + Shift), Row1 = std::ceil(B + Shift);
     const double Rows = double(std::max<int64_t>(16, kCellBandPixels / W));
-    GpPath* Whole = FPath;
-    for (double Row = Row0; Row < Row1; Row += Rows) {
+    // Every band's path is made before any is filled: a path that cannot
+    // be made leaves the fill to be drawn whole, never a part of it.
+    std::vector<GpPath*> Bands;
+    bool Made = true;
+    for (double Row = Row0; Made && Row < Row1; Row += Rows) {
         const double Top = std::max(T, Row - Shift), Bottom = std::min(B, Row + Rows - Shift);
         if (!(Bottom > Top)) continue;
         GpPath* Band = nullptr;
-        if (Gdip()->GdipCreatePath(FillModeWinding, &Band) != gsOk || Band == nullptr) break;
-        Gdip()->GdipAddPathLine(Band, GpREAL(L), GpREAL(Top), GpREAL(R), GpREAL(Top));
-        Gdip()->GdipAddPathLine(Band, GpREAL(R), GpREAL(Top), GpREAL(R), GpREAL(Bottom));
-        Gdip()->GdipAddPathLine(Band, GpREAL(R), GpREAL(Bottom), GpREAL(L), GpREAL(Bottom));
-        Gdip()->GdipClosePathFigure(Band);
-        FPath = Band;
-        if (GpBrush* Brush = CreateGDIPlusBrush()) {
-            GDIPlusFillWith(Brush);
-            Gdip()->GdipDeleteBrush(Brush);
+        Made = Gdip()->GdipCreatePath(FillModeWinding, &Band) == gsOk && Band != nullptr;
+        if (!Made) break;
+        Bands.push_back(Band);
+        Made = Gdip()->GdipAddPathLine(Band, GpREAL(L), GpREAL(Top), GpREAL(R), GpREAL(Top)) ==
+                   gsOk &&
+               Gdip()->GdipAddPathLine(Band, GpREAL(R), GpREAL(Top), GpREAL(R), GpREAL(Bottom)) ==
+                   gsOk &&
+               Gdip()->GdipAddPathLine(Band, GpREAL(R), GpREAL(Bottom), GpREAL(L),
+                                       GpREAL(Bottom)) == gsOk &&
+               Gdip()->GdipClosePathFigure(Band) == gsOk;
+    }
+    GpPath* Whole = FPath;
+    for (GpPath* Band : Bands) {
+        if (Made) {
+            FPath = Band;
+            if (GpBrush* Brush = CreateGDIPlusBrush()) {
+                GDIPlusFillWith(Brush);
+                Gdip()->GdipDeleteBrush(Brush);
+            }
         }
-        FPath = Whole;
         Gdip()->GdipDeletePath(Band);
     }
-    return true;
+    FPath = Whole;
+    return Made;
 }
 
 void TGDIPlusPicassoDevice::GDIPlusFillWith(GpBrush* Brush) {
