@@ -121,12 +121,10 @@ def entered(job):
 def sections_of(build):
     """Symbol name -> the names of the sections it is defined in."""
     where = collections.defaultdict(set)
-    archives = []
-    for folder, _, names in os.walk(build):
-        for name in names:
-            if name.endswith(".a") and name.startswith("libvpl_"):
-                archives.append(os.path.join(folder, name))
-    for path in archives:
+    # The engine's own: a test-support library linked into a benchmark
+    # program is no part of what users link, and --check would call its
+    # sections stale.
+    for path in engine_archives(build):
         text = subprocess.run(["objdump", "-t", path], capture_output=True, text=True).stdout
         for line in text.splitlines():
             # 0000000000000000 g     F .text._ZN...C2Ev	00000000000000a2 _ZN...C1Ev
@@ -231,7 +229,7 @@ def main():
     p.add_argument("corpus", nargs="?", default=os.environ.get(
         "CORPUS_DIR", os.path.join(ROOT, "..", "shared", "corpus")))
     p.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
-    p.add_argument("--files", type=int, default=24)
+    p.add_argument("--files", type=int, default=160)
     p.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 2))
     p.add_argument("--output", default=os.path.join(ROOT, "cmake", "hot-sections.txt"))
     a = p.parse_args()
@@ -265,13 +263,34 @@ def main():
             key = (first, -sum(counts), section)
             if section not in placed or key < placed[section]:
                 placed[section] = key
+    # A function's other variants (the deleting destructor has a section of
+    # its own) and the copies the optimizer made of it (.isra, .constprop,
+    # .part) go beside it: a run that enters one mostly enters the others,
+    # and one the sample happened to miss pulls a 64 KB block of cold code
+    # into every process that does enter it.
+    variants = collections.defaultdict(set)
+    for secs in where.values():
+        for s in secs:
+            m = LIST_ENTRY.match(s)
+            if m and m.group(1) is None:
+                variants[source_function(m.group(2))].add(s)
+    added = 0
+    for s, key in list(placed.items()):
+        m = LIST_ENTRY.match(s)
+        if not m or m.group(1) is not None:
+            continue
+        for other in sorted(variants[source_function(m.group(2))]):
+            if other not in placed:
+                placed[other] = key
+                added += 1
     order = sorted(placed, key=lambda s: placed[s])
     with open(a.output, "w") as f:
         f.write("# Code sections common work runs, in the order the linker puts them first\n")
         f.write("# (Release builds). Made by tools/hot-code.py; see there.\n")
         for s in order:
             f.write(s + "\n")
-    print(f"{len(order)} sections from {len(jobs)} runs over {len(files)} files -> {a.output}")
+    print(f"{len(order)} sections ({added} of them variants or copies of a function run) "
+          f"from {len(jobs)} runs over {len(files)} files -> {a.output}")
 
 
 if __name__ == "__main__":
