@@ -84,9 +84,272 @@ std::string FlateCompressLevel(std::string_view data, int level) {
 
 std::string FlateCompress(std::string_view data) { return FlateCompressLevel(data, 2); }
 
+// Deflate blocks written without zlib, for data whose matches are known
+// without searching: runs of identical rows, each a lead byte and then one
+// pixel repeated (a page's margins, the space between its paragraphs). zlib
+// at its default level spends about as long inserting every byte of such a
+// row into its hash chains as it does on a row of text, for a row that
+// compresses to a few bytes: on rendered pages four rows in five are of
+// this kind, and they took some three fifths of the compressor's time.
+namespace {
+namespace rowblock {
+
+// Bits in the order deflate packs them: from the least significant bit of
+// each byte.
+struct TBitSink {
+    std::string& out;
+    std::size_t& produced;
+    std::uint64_t acc = 0;
+    int count = 0;
+
+    void Put(std::uint32_t value, int bits) {
+        acc |= std::uint64_t(value) << count;
+        count += bits;
+        if (count >= 32) {
+            if (out.size() < produced + 4) out.resize(std::max<std::size_t>(out.size() * 2, produced + (1u << 16)));
+            for (int i = 0; i < 4; ++i) out[produced++] = char((acc >> (8 * i)) & 0xFF);
+            acc >>= 32;
+            count -= 32;
+        }
+    }
+    // The whole bytes held; fewer than 8 bits stay in acc.
+    void Drain() {
+        while (count >= 8) {
+            if (out.size() < produced + 1) out.resize(std::max<std::size_t>(out.size() * 2, produced + (1u << 16)));
+            out[produced++] = char(acc & 0xFF);
+            acc >>= 8;
+            count -= 8;
+        }
+    }
+};
+
+// Code lengths of a prefix code for `freq` (zero: no code), none longer than
+// `limit`; the code is complete whenever two or more symbols are used. Too
+// deep a tree is made shallower by flattening the frequencies and building
+// it again, which ends with equal frequencies at the latest.
+std::vector<std::uint8_t> CodeLengths(std::vector<std::uint64_t> freq, int limit) {
+    const std::size_t n = freq.size();
+    std::vector<std::uint8_t> lengths(n, 0);
+    std::vector<std::size_t> used;
+    for (std::size_t i = 0; i < n; ++i)
+        if (freq[i] != 0) used.push_back(i);
+    if (used.empty()) return lengths;
+    if (used.size() == 1) {
+        lengths[used[0]] = 1;
+        return lengths;
+    }
+    for (;;) {
+        // Huffman's construction over the used symbols: nodes 0..m-1 are the
+        // leaves, later ones the merged pairs.
+        const std::size_t m = used.size();
+        std::vector<std::uint64_t> weight(2 * m);
+        std::vector<std::size_t> parent(2 * m, 0);
+        std::vector<std::pair<std::uint64_t, std::size_t>> heap;
+        for (std::size_t i = 0; i < m; ++i) {
+            weight[i] = freq[used[i]];
+            heap.emplace_back(weight[i], i);
+        }
+        auto later = [](const auto& a, const auto& b) { return a > b; };
+        std::make_heap(heap.begin(), heap.end(), later);
+        std::size_t next = m;
+        while (heap.size() > 1) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const auto a = heap.back();
+            heap.pop_back();
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const auto b = heap.back();
+            heap.pop_back();
+            weight[next] = a.first + b.first;
+            parent[a.second] = parent[b.second] = next;
+            heap.emplace_back(weight[next], next);
+            std::push_heap(heap.begin(), heap.end(), later);
+            ++next;
+        }
+        const std::size_t root = next - 1;
+        std::vector<int> depth(2 * m, 0);
+        for (std::size_t i = root; i-- > 0;) depth[i] = depth[parent[i]] + 1;
+        int deepest = 0;
+        for (std::size_t i = 0; i < m; ++i) deepest = std::max(deepest, depth[i]);
+        if (deepest <= limit) {
+            for (std::size_t i = 0; i < m; ++i) lengths[used[i]] = std::uint8_t(depth[i]);
+            return lengths;
+        }
+        for (const std::size_t i : used) freq[i] = (freq[i] >> 1) | 1;
+    }
+}
+
+// Canonical codes for `lengths`, bit-reversed for the LSB-first packing.
+std::vector<std::uint32_t> CanonicalCodes(const std::vector<std::uint8_t>& lengths) {
+    int count[16] = {0};
+    for (const std::uint8_t l : lengths) ++count[l];
+    count[0] = 0;
+    std::uint32_t code = 0, next[16] = {0};
+    for (int bits = 1; bits < 16; ++bits) {
+        code = (code + std::uint32_t(count[bits - 1])) << 1;
+        next[bits] = code;
+    }
+    std::vector<std::uint32_t> codes(lengths.size(), 0);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const int l = lengths[i];
+        if (l == 0) continue;
+        std::uint32_t c = next[l]++, r = 0;
+        for (int b = 0; b < l; ++b) r |= ((c >> b) & 1u) << (l - 1 - b);
+        codes[i] = r;
+    }
+    return codes;
+}
+
+struct TSymbol {
+    std::uint16_t code;   // literal/length symbol
+    std::uint8_t extraBits;
+    std::uint16_t extra;  // value of the extra bits
+};
+
+// The literal/length symbol of a match of `length` (3..258).
+TSymbol LengthSymbol(int length) {
+    if (length == 258) return {285, 0, 0};
+    if (length <= 10) return {std::uint16_t(254 + length), 0, 0};
+    int bits = 1, base = 11;
+    std::uint16_t code = 265;
+    while (length >= base + (4 << bits)) {
+        base += 4 << bits;
+        code = std::uint16_t(code + 4);
+        ++bits;
+    }
+    const int step = 1 << bits;
+    const int index = (length - base) / step;
+    return {std::uint16_t(code + index), std::uint8_t(bits),
+            std::uint16_t(length - base - index * step)};
+}
+
+// One row: the lead byte and the pixel as literals, the rest as matches of
+// the pixel before (distance: the pixel's size), or as literals when fewer
+// than three bytes are left.
+std::vector<TSymbol> RowSymbols(std::uint8_t lead, const std::uint8_t* pixel, int pixelBytes,
+                                std::uint64_t pixels) {
+    std::vector<TSymbol> row;
+    row.push_back({lead, 0, 0});
+    for (int i = 0; i < pixelBytes; ++i) row.push_back({pixel[i], 0, 0});
+    std::uint64_t left = std::uint64_t(pixelBytes) * (pixels - 1);
+    if (left < 3) {
+        for (std::uint64_t i = 0; i < left; ++i) row.push_back({pixel[i % std::uint64_t(pixelBytes)], 0, 0});
+        return row;
+    }
+    while (left > 0) {
+        std::uint64_t take = std::min<std::uint64_t>(258, left);
+        // The last match must still be three bytes or more.
+        if (left - take > 0 && left - take < 3) take = left - 3;
+        row.push_back(LengthSymbol(int(take)));
+        left -= take;
+    }
+    return row;
+}
+
+// One dynamic block, not the last, of `rows` copies of the row.
+void WriteRowsBlock(TBitSink& sink, std::uint8_t lead, const std::uint8_t* pixel, int pixelBytes,
+                    std::uint64_t pixels, std::uint64_t rows) {
+    const std::vector<TSymbol> row = RowSymbols(lead, pixel, pixelBytes, pixels);
+    std::vector<std::uint64_t> litFreq(286, 0);
+    for (const TSymbol& s : row) litFreq[s.code] += rows;
+    litFreq[256] = 1;  // end of block
+    const std::vector<std::uint8_t> litLen = CodeLengths(litFreq, 15);
+    // One distance only (the pixel's size, codes 0-3 for 1-4 bytes); a
+    // second code of one bit beside it keeps the code complete for strict
+    // decoders.
+    const int distCode = pixelBytes - 1;
+    const int numDist = std::max(distCode, 1) + 1;
+    std::vector<std::uint8_t> distLen(std::size_t(numDist), 0);
+    distLen[std::size_t(distCode)] = 1;
+    distLen[std::size_t(distCode == 0 ? 1 : 0)] = 1;
+    int numLit = 286;
+    while (numLit > 257 && litLen[std::size_t(numLit - 1)] == 0) --numLit;
+
+    // The code lengths, run-length coded (runs may cross from the literal
+    // lengths into the distance ones).
+    std::vector<std::uint8_t> all(litLen.begin(), litLen.begin() + numLit);
+    all.insert(all.end(), distLen.begin(), distLen.end());
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> clSymbols;  // symbol, extra value
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t run = 1;
+        while (i + run < all.size() && all[i + run] == all[i]) ++run;
+        if (all[i] == 0 && run >= 3) {
+            const std::size_t take = std::min<std::size_t>(run, 138);
+            if (take >= 11)
+                clSymbols.emplace_back(18, std::uint8_t(take - 11));
+            else
+                clSymbols.emplace_back(17, std::uint8_t(take - 3));
+            i += take;
+        } else if (all[i] != 0 && run >= 4) {
+            clSymbols.emplace_back(all[i], 0);
+            const std::size_t take = std::min<std::size_t>(run - 1, 6);
+            clSymbols.emplace_back(16, std::uint8_t(take - 3));
+            i += 1 + take;
+        } else {
+            clSymbols.emplace_back(all[i], 0);
+            ++i;
+        }
+    }
+    std::vector<std::uint64_t> clFreq(19, 0);
+    for (const auto& c : clSymbols) ++clFreq[c.first];
+    std::vector<std::uint8_t> clLen = CodeLengths(clFreq, 7);
+    // A code of one symbol is not complete; a second of the same length
+    // makes it so.
+    if (std::count_if(clLen.begin(), clLen.end(), [](std::uint8_t l) { return l != 0; }) == 1)
+        clLen[clLen[0] == 0 ? 0 : 1] = 1;
+    static constexpr std::uint8_t kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                11, 4,  12, 3, 13, 2, 14, 1, 15};
+    int numCl = 19;
+    while (numCl > 4 && clLen[kOrder[numCl - 1]] == 0) --numCl;
+
+    const std::vector<std::uint32_t> litCode = CanonicalCodes(litLen);
+    const std::vector<std::uint32_t> distCodes = CanonicalCodes(distLen);
+    const std::vector<std::uint32_t> clCode = CanonicalCodes(clLen);
+
+    sink.Put(0, 1);  // not the last block
+    sink.Put(2, 2);  // dynamic codes
+    sink.Put(std::uint32_t(numLit - 257), 5);
+    sink.Put(std::uint32_t(numDist - 1), 5);
+    sink.Put(std::uint32_t(numCl - 4), 4);
+    for (int i = 0; i < numCl; ++i) sink.Put(clLen[kOrder[i]], 3);
+    for (const auto& c : clSymbols) {
+        sink.Put(clCode[c.first], clLen[c.first]);
+        if (c.first == 16) sink.Put(c.second, 2);
+        if (c.first == 17) sink.Put(c.second, 3);
+        if (c.first == 18) sink.Put(c.second, 7);
+    }
+    const std::uint32_t dCode = distCodes[std::size_t(distCode)];
+    const int dBits = distLen[std::size_t(distCode)];
+    for (std::uint64_t r = 0; r < rows; ++r) {
+        for (const TSymbol& s : row) {
+            sink.Put(litCode[s.code], litLen[s.code]);
+            if (s.code > 256) {
+                if (s.extraBits) sink.Put(s.extra, s.extraBits);
+                sink.Put(dCode, dBits);
+            }
+        }
+    }
+    sink.Put(litCode[256], litLen[256]);
+}
+
+}  // namespace rowblock
+}  // namespace
+
+// The stream is raw deflate inside a zlib header and an Adler-32 of our
+// own, so that blocks written here and blocks zlib makes can follow one
+// another: zlib is flushed to a byte boundary before our blocks, and after
+// them starts again with their last bits primed and the last row as its
+// history.
 struct TFlateWriter::TState {
     z_stream zs{};
     bool live = false, failed = false, any = false;
+    // zlib holds input it has not flushed.
+    bool zlibDirty = false;
+    // Our blocks were written last: bits holds what is not yet a whole byte.
+    bool ours = false;
+    std::uint64_t bitsAcc = 0;
+    int bitsCount = 0;
+    std::string history;  // the last bytes of the data, for zlib's window
+    std::uint32_t adler = 1;
     std::string out;
     std::size_t produced = 0;
 
@@ -108,18 +371,39 @@ struct TFlateWriter::TState {
                 failed = true;
                 return;
             }
-            // Without finishing, a piece is done when zlib took all of it
-            // and had room left over.
-            if (f == Z_NO_FLUSH && flush == Z_NO_FLUSH && zs.avail_in == 0 &&
-                input.remaining == 0 && zs.avail_out != 0)
+            // Short of finishing, a call is done when zlib took all of the
+            // input and had room left over (a flush then also delivered
+            // everything it had).
+            if (f != Z_FINISH && zs.avail_in == 0 && input.remaining == 0 && zs.avail_out != 0)
                 return;
         }
+    }
+
+    // Back to zlib after our blocks: their last bits first, and the data's
+    // last bytes as the history its matches may reach.
+    void ResumeZlib() {
+        if (!ours) return;
+        ours = false;
+        if (deflateReset(&zs) != Z_OK ||
+            (bitsCount > 0 && deflatePrime(&zs, bitsCount, int(bitsAcc)) != Z_OK) ||
+            (!history.empty() &&
+             deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(history.data()),
+                                  uInt(history.size())) != Z_OK))
+            failed = true;
+        bitsAcc = 0;
+        bitsCount = 0;
     }
 };
 
 TFlateWriter::TFlateWriter() : F(std::make_unique<TState>()) {
-    F->live = deflateInit(&F->zs, FlateLevelFromIndex(2)) == Z_OK;
+    F->live = deflateInit2(&F->zs, FlateLevelFromIndex(2), Z_DEFLATED, -MAX_WBITS, 8,
+                           Z_DEFAULT_STRATEGY) == Z_OK;
     F->failed = !F->live;
+    // The zlib header of the default level and a 32 KB window.
+    F->out.resize(1u << 16);
+    F->out[0] = char(0x78);
+    F->out[1] = char(0x9C);
+    F->produced = 2;
 }
 
 TFlateWriter::~TFlateWriter() {
@@ -129,15 +413,49 @@ TFlateWriter::~TFlateWriter() {
 void TFlateWriter::Add(std::string_view piece) {
     if (F->failed || piece.empty()) return;
     F->any = true;
+    F->ResumeZlib();
+    F->adler = std::uint32_t(adler32_z(F->adler, reinterpret_cast<const Bytef*>(piece.data()), piece.size()));
+    F->zlibDirty = true;
     F->Run(piece, Z_NO_FLUSH);
+}
+
+void TFlateWriter::AddRepeatedRows(std::uint8_t Lead, const std::uint8_t* Pixel, int PixelBytes,
+                                   std::uint64_t Pixels, std::uint64_t Rows) {
+    if (F->failed || Rows == 0 || Pixels == 0 || PixelBytes < 1 || PixelBytes > 4) return;
+    F->any = true;
+    if (F->zlibDirty) {
+        F->Run({}, Z_SYNC_FLUSH);
+        F->zlibDirty = false;
+        if (F->failed) return;
+    }
+    std::string row(std::size_t(1 + std::uint64_t(PixelBytes) * Pixels), '\0');
+    row[0] = char(Lead);
+    for (std::size_t i = 1; i < row.size(); ++i) row[i] = char(Pixel[(i - 1) % std::size_t(PixelBytes)]);
+    const uLong rowAdler = adler32_z(1, reinterpret_cast<const Bytef*>(row.data()), row.size());
+    for (std::uint64_t r = 0; r < Rows; ++r)
+        F->adler = std::uint32_t(adler32_combine(F->adler, rowAdler, z_off_t(row.size())));
+    rowblock::TBitSink sink{F->out, F->produced, F->bitsAcc, F->bitsCount};
+    rowblock::WriteRowsBlock(sink, Lead, Pixel, PixelBytes, Pixels, Rows);
+    sink.Drain();
+    F->bitsAcc = sink.acc;
+    F->bitsCount = sink.count;
+    F->ours = true;
+    // zlib's window: the last row (all of it when it fits).
+    const std::size_t keep = std::min<std::size_t>(row.size(), (std::size_t(1) << MAX_WBITS) - 262);
+    F->history.assign(row, row.size() - keep, keep);
 }
 
 std::string TFlateWriter::Finish() {
     if (F->failed || !F->any) return {};
+    F->ResumeZlib();
+    if (F->failed) return {};
     F->Run({}, Z_FINISH);
     if (F->failed) return {};
-    F->out.resize(F->produced);
-    return std::move(F->out);
+    std::string& out = F->out;
+    if (out.size() < F->produced + 4) out.resize(F->produced + 4);
+    for (int i = 3; i >= 0; --i) out[F->produced++] = char((F->adler >> (8 * i)) & 0xFF);
+    out.resize(F->produced);
+    return std::move(out);
 }
 
 std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {

@@ -43,6 +43,12 @@ public:
     TFlateWriter(const TFlateWriter&) = delete;
     TFlateWriter& operator=(const TFlateWriter&) = delete;
     void Add(std::string_view piece);
+    // Rows copies of a row made of the byte Lead and then Pixels copies of
+    // the PixelBytes (1 to 4) bytes at Pixel: the same data as Add of those
+    // bytes, written as matches of the pixel before without running the
+    // compressor over them (a page's blank rows, in a few bytes each).
+    void AddRepeatedRows(std::uint8_t Lead, const std::uint8_t* Pixel, int PixelBytes,
+                         std::uint64_t Pixels, std::uint64_t Rows);
     // The stream: empty when nothing was added or zlib failed.
     std::string Finish();
 

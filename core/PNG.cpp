@@ -579,16 +579,33 @@ void TPNGWriter::SaveToStream(TStream& Stream) {
     std::unique_ptr<char[]> band(new char[bandRows * rowBytes]);
     TFlateWriter idat;
     const uint64_t maskRows = FMask.size();
-    for (uint32_t y0 = 0; y0 < h; y0 += uint32_t(bandRows)) {
-        const uint32_t y1 = uint32_t(std::min<uint64_t>(h, uint64_t(y0) + bandRows));
-        for (uint32_t y = y0; y < y1; ++y) {
-            char* out = band.get() + size_t(y - y0) * rowBytes;
-            *out++ = 0;
-            const uint8_t* row = bm.ScanLine(int(y));
-            if (!FHasMask) {
-                SwapRedBlue(reinterpret_cast<uint8_t*>(out), row, w);
+    // Rows of one colour, many in a row (margins, the space between
+    // paragraphs), go to the stream as such rather than through the
+    // compressor: a run is worth its block of codes from about 16 KB on.
+    const uint64_t minRun = std::max<uint64_t>(4, (uint64_t(16) << 10) / rowBytes);
+    size_t filled = 0;
+    auto flush = [&] {
+        if (filled) idat.Add(std::string_view(band.get(), filled * rowBytes));
+        filled = 0;
+    };
+    for (uint32_t y = 0; y < h;) {
+        const uint8_t* row = bm.ScanLine(int(y));
+        if (!FHasMask && w > 1 && std::memcmp(row, row + 3, size_t(w - 1) * 3) == 0) {
+            uint32_t end = y + 1;
+            while (end < h && std::memcmp(bm.ScanLine(int(end)), row, size_t(w) * 3) == 0) ++end;
+            if (end - y >= minRun) {
+                flush();
+                const uint8_t pixel[3] = {row[2], row[1], row[0]};
+                idat.AddRepeatedRows(0, pixel, 3, w, end - y);
+                y = end;
                 continue;
             }
+        }
+        char* out = band.get() + filled * rowBytes;
+        *out++ = 0;
+        if (!FHasMask) {
+            SwapRedBlue(reinterpret_cast<uint8_t*>(out), row, w);
+        } else {
             const std::string& m = FMask[h > 1 ? size_t((maskRows - 1) * y / (h - 1)) : 0];
             const uint64_t cols = m.size();
             for (uint32_t x = 0; x < w; ++x, out += 4, row += 3) {
@@ -598,8 +615,10 @@ void TPNGWriter::SaveToStream(TStream& Stream) {
                 out[3] = m[w > 1 ? size_t((cols - 1) * x / (w - 1)) : 0];
             }
         }
-        idat.Add(std::string_view(band.get(), size_t(y1 - y0) * rowBytes));
+        ++y;
+        if (++filled == bandRows) flush();
     }
+    flush();
     chunk("IDAT", idat.Finish());
     chunk("IEND", std::string_view());
 }

@@ -1,5 +1,6 @@
 // Stream codecs: Flate with predictors, LZW, ASCII85, RunLength, ASCIIHex.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <random>
@@ -70,6 +71,78 @@ TEST(Flate, WriterOfPiecesGivesTheStreamOfThemJoined) {
         const std::string z = w.Finish();
         EXPECT_EQ(z, FlateCompress(data)) << c.name;
         EXPECT_EQ(FlateDecompress(z), data) << c.name;
+    }
+}
+
+// Rows of one pixel repeated are written as blocks of their own between
+// the compressor's; the stream must inflate, its check value included, to
+// the very bytes, whatever comes before and after them.
+TEST(Flate, RepeatedRowsAmongPiecesInflateToTheirBytes) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "glyph " + std::to_string(i % 53) + " at " + std::to_string(i) + "; ";
+    const std::string noise = RandomBytes(90000, 5);
+    struct TRows {
+        uint8_t lead;
+        std::vector<uint8_t> pixel;
+        uint64_t pixels, rows;
+    };
+    // An operation: a piece for Add (data != nullptr) or rows.
+    struct TOp {
+        const std::string* data;
+        TRows rows;
+    };
+    const TRows white{0, {255, 255, 255}, 612, 40};
+    const TRows grey1{0, {128}, 5000, 3};
+    const TRows rgba{2, {1, 2, 3, 4}, 300, 7};
+    const TRows two{0, {9, 8}, 130, 2};            // 258 bytes of matches a row
+    const TRows oneShort{0, {7}, 2, 5};           // a byte after the pixel: a literal
+    const TRows twoShort{0, {7}, 3, 5};           // two bytes: literals
+    const TRows single{0, {200, 100, 50}, 1, 9};  // no match at all
+    const TRows wide{0, {10, 20, 30}, 12000, 6};  // rows longer than the window
+    const TRows odd{0, {1, 2, 3}, 88, 3};         // 261 bytes: 258 would leave 3
+    const TRows odd2{0, {1, 2, 3}, 87, 1};        // 258 bytes after the pixel
+    const TRows odd3{0, {5}, 260, 1};             // 259: not 258 and a byte
+    struct TCase {
+        const char* name;
+        std::vector<TOp> ops;
+    };
+    const TCase cases[] = {
+        {"rows only", {{nullptr, white}}},
+        {"rows first, text after", {{nullptr, white}, {&text, {}}}},
+        {"text, rows, text", {{&text, {}}, {nullptr, white}, {&text, {}}}},
+        {"text, rows at the end", {{&text, {}}, {nullptr, wide}}},
+        {"runs of other colours in a row",
+         {{nullptr, white}, {nullptr, grey1}, {nullptr, rgba}, {&noise, {}}, {nullptr, white}}},
+        {"short and odd rows",
+         {{nullptr, two}, {&text, {}}, {nullptr, oneShort}, {nullptr, twoShort}, {nullptr, single},
+          {&noise, {}}, {nullptr, odd}, {nullptr, odd2}, {nullptr, odd3}, {&text, {}}}},
+        {"wide rows between noise", {{&noise, {}}, {nullptr, wide}, {&noise, {}}, {nullptr, wide}}},
+    };
+    for (const TCase& c : cases) {
+        TFlateWriter w;
+        std::string expected;
+        for (const TOp& op : c.ops) {
+            if (op.data) {
+                w.Add(*op.data);
+                expected += *op.data;
+                continue;
+            }
+            const TRows& r = op.rows;
+            w.AddRepeatedRows(r.lead, r.pixel.data(), int(r.pixel.size()), r.pixels, r.rows);
+            std::string row(1, char(r.lead));
+            for (uint64_t i = 0; i < r.pixels; ++i) row.append(r.pixel.begin(), r.pixel.end());
+            for (uint64_t i = 0; i < r.rows; ++i) expected += row;
+        }
+        const std::string z = w.Finish();
+        // zlib's own inflate checks the stream and its Adler-32.
+        std::string back(expected.size() + 1, '\0');
+        uLongf size = uLongf(back.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size,
+                             reinterpret_cast<const Bytef*>(z.data()), uLong(z.size())),
+                  Z_OK)
+            << c.name;
+        back.resize(size);
+        EXPECT_TRUE(back == expected) << c.name;
     }
 }
 

@@ -443,6 +443,69 @@ TEST(PNGWriter, RowsOfTallImagesComeWhole) {
     }
 }
 
+// A page's runs of one colour (margins, bands, the space between lines)
+// are written apart from the compressor: every pixel reads back, and the
+// image data inflates, check value and all, to the rows.
+TEST(PNGWriter, RowsOfOneColourReadBack) {
+    std::mt19937 rng(3);
+    struct TBand {
+        int rows;
+        int kind;  // 0 noise, 1 white, 2 grey, 3 colour
+    };
+    struct TCase {
+        int width;
+        std::vector<TBand> bands;
+    };
+    const TCase cases[] = {
+        // Rows of 1,801 bytes: runs from 9 rows on are written apart.
+        {600, {{30, 1}, {12, 0}, {20, 2}, {10, 3}, {2, 1}, {8, 0}, {8, 1}, {9, 1}, {40, 1}}},
+        // Rows longer than deflate's window.
+        {12000, {{5, 1}, {3, 0}, {5, 3}, {4, 1}}},
+        {2, {{40, 3}, {3, 0}, {40, 1}}},
+    };
+    for (const TCase& c : cases) {
+        int height = 0;
+        for (const TBand& b : c.bands) height += b.rows;
+        TBitmap bm(c.width, height, pf24bit);
+        std::string rows;
+        int y = 0;
+        for (const TBand& b : c.bands)
+            for (int i = 0; i < b.rows; ++i, ++y) {
+                uint8_t* px = bm.ScanLine(y);
+                rows += '\0';
+                for (int x = 0; x < c.width; ++x) {
+                    uint8_t bgr[3] = {255, 255, 255};
+                    if (b.kind == 0)
+                        for (uint8_t& v : bgr) v = uint8_t(rng());
+                    if (b.kind == 2) bgr[0] = bgr[1] = bgr[2] = 90;
+                    if (b.kind == 3) bgr[0] = 10, bgr[1] = 160, bgr[2] = 240;
+                    std::memcpy(px + 3 * x, bgr, 3);
+                    rows += {char(bgr[2]), char(bgr[1]), char(bgr[0])};
+                }
+            }
+        TPNGWriter w(bm);
+        TStringStream out;
+        w.SaveToStream(out);
+        const std::string& f = out.DataString();
+        const size_t idat = f.find("IDAT");
+        ASSERT_NE(idat, std::string::npos);
+        const std::string z = f.substr(idat + 4, vpltest::Be32At(f, idat - 4));
+        std::string back(rows.size() + 1, '\0');
+        uLongf size = uLongf(back.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size,
+                             reinterpret_cast<const Bytef*>(z.data()), uLong(z.size())),
+                  Z_OK)
+            << c.width;
+        back.resize(size);
+        EXPECT_TRUE(back == rows) << c.width;
+        std::unique_ptr<TBitmap> read = Read(f).SaveToBitmap();
+        ASSERT_TRUE(read);
+        int wrong = 0;
+        for (int yy = 0; yy < height; ++yy) wrong += std::memcmp(read->ScanLine(yy), bm.ScanLine(yy), size_t(3 * c.width)) != 0;
+        EXPECT_EQ(wrong, 0) << c.width;
+    }
+}
+
 TEST(PNGWriter, SaveToFileReplaces) {
     vpltest::TempDir dir;
     std::filesystem::path p = dir / "page.png";
