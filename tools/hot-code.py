@@ -15,8 +15,9 @@ entered, finds the section each of them was compiled into (objdump -t of the
 build's static libraries), and writes those section names to
 cmake/hot-sections.txt, from which CMake makes a linker script (Release
 builds). Order: the work the most processes do first (opening a file, which
-every road does, then saving, text, drawing, images), and inside each, the
-functions most runs entered first, so a run maps the front of its block.
+every road does, then saving, text, drawing (to PNG, or to BMP through the
+public class), images), and inside each, the functions most runs entered
+first, so a run maps the front of its block.
 
 A function added since the list was made is simply linked where it would be
 without the list, and one renamed or removed leaves a name that matches
@@ -49,6 +50,12 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ROADS = ["open", "save", "text", "render", "render-bmp", "images"]
+# The place of a road's functions in the list: a page drawn through the
+# public class is the same drawing, so its functions join those of the
+# drawing road, ordered with them by how many runs entered them; behind
+# the drawing's rarest functions, a BMP page's common ones would share
+# their 64 KB blocks with code few runs need.
+ROAD_GROUP = {"open": 0, "save": 1, "text": 2, "render": 3, "render-bmp": 3, "images": 4}
 
 
 def sample_files(corpus, count, max_bytes):
@@ -259,7 +266,7 @@ def main():
     placed = {}
     for name, counts in uses.items():
         for section in where.get(name, ()):
-            first = next(i for i, c in enumerate(counts) if c)
+            first = min(ROAD_GROUP[r] for r, c in zip(ROADS, counts) if c)
             key = (first, -sum(counts), section)
             if section not in placed or key < placed[section]:
                 placed[section] = key
