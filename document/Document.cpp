@@ -26,12 +26,42 @@ std::filesystem::path PathOf(const std::u16string& Name) {
 }
 
 // The current local date and time as a day count from 1899-12-30 with the
-// time as fraction, written with up to 15 significant digits.
+// time as fraction, written with up to 15 significant digits. Worked out
+// in whole numbers: every library object makes a blank document first, and
+// writing a double to a precision brings in the standard library's large
+// conversion tables (about 200 KB of every process that opens a file).
 std::string NowAsDayCountText() {
     const std::time_t t = std::time(nullptr);
     std::tm lt{};
     localtime_r(&t, &lt);
-    return FloatToStrA(static_cast<double>(timegm(&lt)) / 86400.0 + 25569.0);
+    const long long Seconds = static_cast<long long>(timegm(&lt));
+    long long Days = Seconds / 86400, Second = Seconds % 86400;
+    if (Second < 0) {
+        Second += 86400;
+        --Days;
+    }
+    Days += 25569;
+    if (Days < 10000) return FloatToStrA(static_cast<double>(Seconds) / 86400.0 + 25569.0);
+    int IntDigits = 0;
+    for (long long D = Days; D > 0; D /= 10) ++IntDigits;
+    const int FracDigits = std::max(0, 15 - IntDigits);
+    long long Scale = 1;
+    for (int I = 0; I < FracDigits; ++I) Scale *= 10;
+    // The fraction rounded to FracDigits places, half up.
+    long long Frac = (Second * Scale * 2 + 86400) / (2 * 86400);
+    if (Frac >= Scale) {
+        Frac -= Scale;
+        ++Days;
+    }
+    std::string Out = std::to_string(Days);
+    if (Frac > 0) {
+        std::string Digits = std::to_string(Frac);
+        Digits.insert(0, static_cast<size_t>(FracDigits) - Digits.size(), '0');
+        while (Digits.back() == '0') Digits.pop_back();
+        Out += '.';
+        Out += Digits;
+    }
+    return Out;
 }
 
 }  // namespace
