@@ -204,6 +204,10 @@ public:
 
 private:
     void Work(std::unique_ptr<TVelmoPDF> PDF) {
+        // Runs as the worker returns, before its object is freed.
+        struct TLast {
+            ~TLast() { TrimArenaEndsFromNow(); }
+        } const Last;
         // A worker whose object could not be made or did not load (no
         // memory left) draws nothing, and its pages fail.
         const bool Loaded = PDF != nullptr;

@@ -123,11 +123,18 @@ void PrepareJobMemory() {
     // final trim gathered them, too late for that end to be given back.
     static const bool Set = [] {
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 1 << 20);
         mallopt(M_MXFAST, 0);
         return true;
     }();
     (void)Set;
+    // Set again for every job: the last one's drawing threads lowered it.
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
+#endif
+}
+
+void TrimArenaEndsFromNow() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
 #endif
 }
 

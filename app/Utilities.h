@@ -75,6 +75,11 @@ std::u16string LowerAscii(std::u16string_view S);
 // both, around a job's handler, however it returns.
 void PrepareJobMemory();
 void ReleaseFreedMemory();
+// A drawing thread that has drawn its last page frees its library object
+// (megabytes) into its arena's free end on its way out, and nothing frees
+// there afterwards to give that end back: from this call on, until the
+// next job, an arena gives back what lies free at its end past 128 KB.
+void TrimArenaEndsFromNow();
 class TJobMemory {
 public:
     TJobMemory() { PrepareJobMemory(); }
