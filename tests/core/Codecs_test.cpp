@@ -1,6 +1,5 @@
 // Stream codecs: Flate with predictors, LZW, ASCII85, RunLength, ASCIIHex.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <random>
@@ -134,15 +133,9 @@ TEST(Flate, RepeatedRowsAmongPiecesInflateToTheirBytes) {
             for (uint64_t i = 0; i < r.rows; ++i) expected += row;
         }
         const std::string z = w.Finish();
-        // zlib's own inflate checks the stream and its Adler-32.
-        std::string back(expected.size() + 1, '\0');
-        uLongf size = uLongf(back.size());
-        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size,
-                             reinterpret_cast<const Bytef*>(z.data()), uLong(z.size())),
-                  Z_OK)
-            << c.name;
-        back.resize(size);
-        EXPECT_TRUE(back == expected) << c.name;
+        const std::optional<std::string> back = vpltest::ZlibInflate(z, expected.size());
+        ASSERT_TRUE(back.has_value()) << c.name;
+        EXPECT_TRUE(*back == expected) << c.name;
     }
 }
 

@@ -490,14 +490,9 @@ TEST(PNGWriter, RowsOfOneColourReadBack) {
         const size_t idat = f.find("IDAT");
         ASSERT_NE(idat, std::string::npos);
         const std::string z = f.substr(idat + 4, vpltest::Be32At(f, idat - 4));
-        std::string back(rows.size() + 1, '\0');
-        uLongf size = uLongf(back.size());
-        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &size,
-                             reinterpret_cast<const Bytef*>(z.data()), uLong(z.size())),
-                  Z_OK)
-            << c.width;
-        back.resize(size);
-        EXPECT_TRUE(back == rows) << c.width;
+        const std::optional<std::string> back = vpltest::ZlibInflate(z, rows.size());
+        ASSERT_TRUE(back.has_value()) << c.width;
+        EXPECT_TRUE(*back == rows) << c.width;
         std::unique_ptr<TBitmap> read = Read(f).SaveToBitmap();
         ASSERT_TRUE(read);
         int wrong = 0;

@@ -1296,6 +1296,16 @@ std::string PngOfSamples(int W, int H, int ColourType, const std::string& Sample
            Chunk("IDAT", Deflated) + Chunk("IEND", "");
 }
 
+std::optional<std::string> ZlibInflate(std::string_view Stream, size_t MaxSize) {
+    std::string Out(MaxSize, '\0');
+    uLongf Size = uLongf(Out.size());
+    if (uncompress(reinterpret_cast<Bytef*>(Out.data()), &Size,
+                   reinterpret_cast<const Bytef*>(Stream.data()), uLong(Stream.size())) != Z_OK)
+        return std::nullopt;
+    Out.resize(Size);
+    return Out;
+}
+
 const char* ChildOutcomeText(const ChildResult& child) {
     switch (child.outcome) {
         case ChildOutcome::TimedOut: return "timed out";

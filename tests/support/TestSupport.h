@@ -262,6 +262,11 @@ void WriteFile(const std::filesystem::path& path, const std::string& data);
 // and alpha, 6 RGBA.
 std::string PngOfSamples(int W, int H, int ColourType, const std::string& Samples);
 
+// The data of a zlib stream as zlib's own inflate gives it (checking the
+// stream and its Adler-32): nothing when it fails or holds more than
+// MaxSize bytes.
+std::optional<std::string> ZlibInflate(std::string_view Stream, size_t MaxSize);
+
 // A tool's or child's message on one line of a failure list: line breaks
 // become spaces and text beyond Max characters is cut with "...".
 std::string OneLine(std::string S, size_t Max = 300);

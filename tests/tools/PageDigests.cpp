@@ -18,11 +18,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <zlib.h>
 
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
@@ -85,12 +84,9 @@ std::string PngImage(const std::string& B) {
     }
     if (W == 0 || H == 0 || RowBits == 0) return {};
     const std::size_t Stride = (std::size_t(W) * std::size_t(RowBits) + 7) / 8;
-    std::string Rows((Stride + 1) * H, '\0');
-    uLongf Size = uLongf(Rows.size());
-    if (uncompress(reinterpret_cast<Bytef*>(Rows.data()), &Size,
-                   reinterpret_cast<const Bytef*>(Data.data()), uLong(Data.size())) != Z_OK ||
-        Size != Rows.size())
-        return {};
+    const std::optional<std::string> Inflated = vpltest::ZlibInflate(Data, (Stride + 1) * H);
+    if (!Inflated || Inflated->size() != (Stride + 1) * H) return {};
+    const std::string& Rows = *Inflated;
     std::string Image = Chunks;
     std::string Prior(Stride, '\0'), Row(Stride, '\0');
     for (std::uint32_t Y = 0; Y < H; ++Y) {
