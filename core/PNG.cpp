@@ -588,11 +588,16 @@ void TPNGWriter::SaveToStream(TStream& Stream) {
         if (filled) idat.Add(std::string_view(band.get(), filled * rowBytes));
         filled = 0;
     };
+    // The end of the last run found too short: its rows go to the
+    // compressor without being looked at again.
+    uint32_t shortRunEnd = 0;
     for (uint32_t y = 0; y < h;) {
         const uint8_t* row = bm.ScanLine(int(y));
-        if (!FHasMask && w > 1 && std::memcmp(row, row + 3, size_t(w - 1) * 3) == 0) {
+        if (!FHasMask && w > 1 && y >= shortRunEnd &&
+            std::memcmp(row, row + 3, size_t(w - 1) * 3) == 0) {
             uint32_t end = y + 1;
             while (end < h && std::memcmp(bm.ScanLine(int(end)), row, size_t(w) * 3) == 0) ++end;
+            shortRunEnd = end;
             if (end - y >= minRun) {
                 flush();
                 const uint8_t pixel[3] = {row[2], row[1], row[0]};

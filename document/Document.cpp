@@ -41,6 +41,8 @@ std::string NowAsDayCountText() {
         --Days;
     }
     Days += 25569;
+    // A clock before 1927 would leave more fraction digits than whole
+    // numbers hold.
     if (Days < 10000) return FloatToStrA(static_cast<double>(Seconds) / 86400.0 + 25569.0);
     int IntDigits = 0;
     for (long long D = Days; D > 0; D /= 10) ++IntDigits;

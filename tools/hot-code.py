@@ -49,13 +49,13 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ROADS = ["open", "save", "text", "render", "render-bmp", "images"]
-# The place of a road's functions in the list: a page drawn through the
-# public class is the same drawing, so its functions join those of the
-# drawing road, ordered with them by how many runs entered them; behind
-# the drawing's rarest functions, a BMP page's common ones would share
-# their 64 KB blocks with code few runs need.
+# Each road and the place of its functions in the list: a page drawn
+# through the public class is the same drawing, so its functions join those
+# of the drawing road, ordered with them by how many runs entered them;
+# behind the drawing's rarest functions, a BMP page's common ones would
+# share their 64 KB blocks with code few runs need.
 ROAD_GROUP = {"open": 0, "save": 1, "text": 2, "render": 3, "render-bmp": 3, "images": 4}
+ROADS = list(ROAD_GROUP)
 
 
 def sample_files(corpus, count, max_bytes):

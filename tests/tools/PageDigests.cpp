@@ -82,7 +82,9 @@ std::string PngImage(const std::string& B) {
         }
         At += 12 + std::size_t(Len);
     }
-    if (W == 0 || H == 0 || RowBits == 0) return {};
+    // A page image of more than a gigabyte is no page this digests by image.
+    if (W == 0 || H == 0 || RowBits == 0 || uint64_t(W) * H * uint64_t(RowBits) > (uint64_t(8) << 30))
+        return {};
     const std::size_t Stride = (std::size_t(W) * std::size_t(RowBits) + 7) / 8;
     const std::optional<std::string> Inflated = vpltest::ZlibInflate(Data, (Stride + 1) * H);
     if (!Inflated || Inflated->size() != (Stride + 1) * H) return {};
