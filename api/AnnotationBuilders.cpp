@@ -272,17 +272,13 @@ int32_t TVelmoPDFImpl::AddTextMarkupAnnotation(int32_t MarkupType, double Left, 
 namespace {
 
 // Opens FileName and hands the stream to Build; 0 when the file does not
-// exist or anything fails on the way.
+// exist (a file that cannot be read gives its code at the boundary).
 template <class TBuild>
 int32_t WithMediaFile(const std::u16string& FileName, TBuild Build) {
     if (!FileExistsWide(FileName)) return 0;
-    try {
-        TVelmoPDFWideFileStream In(FileName, fmOpenRead | fmShareDenyWrite);
-        Build(In);
-        return 1;
-    } catch (...) {
-        return 0;
-    }
+    TVelmoPDFWideFileStream In(FileName, fmOpenRead | fmShareDenyWrite);
+    Build(In);
+    return 1;
 }
 
 }  // namespace

@@ -66,13 +66,13 @@ bool PrepareBarcodeText(int32_t Barcode, int32_t Parity, std::string& Text, int3
         case bkEAN13: {
             for (char C : Text) {
                 if (!IsDigit(C)) {
-                    ErrorCode = 302;
+                    ErrorCode = kErrorBarcodeCharacter;
                     return false;
                 }
             }
             if (Text.size() != 13) return false;
             if (Mod10CheckDigit(std::string_view(Text).substr(0, 12), false) != Text[12]) {
-                ErrorCode = 303;
+                ErrorCode = kErrorBarcodeCheckDigit;
                 return false;
             }
             return true;
@@ -141,7 +141,7 @@ int32_t TVelmoPDFImpl::DrawBarcode(double Left, double Top, double Width, double
         const TBarcodeRotation Rotate = TakeRotationSuffix(Bytes);
         FLastErrorCode = 0;
         if (!OptionsAccepted(Barcode, Options)) {
-            FLastErrorCode = 301;
+            FLastErrorCode = kErrorBarcodeOption;
             return 0;
         }
         if (Barcode == bkCode128 && !Code128Characters(Text)) return 0;
@@ -221,7 +221,6 @@ int32_t TVelmoPDFImpl::DrawIntelligentMailBarcode(double Left, double Top, doubl
                                               double SpaceWidth,
                                               const std::u16string& BarcodeData,
                                               int32_t Options) {
-    FLastErrorCode = 0;
     std::u16string Data = BarcodeData;
     const TBarcodeRotation Rotate = TakeRotationSuffix(Data);
     const bool BarWidthReduction = Options >= 10;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -291,7 +292,6 @@ int32_t TVelmoPDFImpl::SetContentStreamFromString(const std::string& Source) {
 }
 
 std::string TVelmoPDFImpl::GetPageContentToString() {
-    FLastErrorCode = 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return {};
     // The streams are read where they are, so the current one and the
@@ -415,16 +415,16 @@ int32_t TVelmoPDFImpl::ReplaceTag(const std::u16string& Tag, const std::u16strin
 
 int32_t TVelmoPDFImpl::CompressContent() {
     // The document moves through its pages; the selected one is selected
-    // again however compressing ends, and no exception leaves this class.
+    // again however compressing ends.
     const int32_t Page = SelectedPage();
-    bool Done = true;
     try {
         FSelDoc->Compress();
-    } catch (...) {
-        Done = false;
+    } catch (const std::exception&) {
+        SelectPage(Page);
+        throw;
     }
     SelectPage(Page);
-    return Done ? 1 : 0;
+    return 1;
 }
 
 int32_t TVelmoPDFImpl::CompressPage() {

@@ -1,12 +1,14 @@
 // Files read object by object and left on disk: opening through a file
 // link, pages and boxes by page reference IDs, information, whole rewrites
 // and appended updates, captured pages, images, rendering and text.
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "api/CallerStream.h"
 #include "api/FileToolsSupport.h"
 #include "api/Normalization.h"
 #include "api/VelmoPDFImpl.h"
@@ -29,6 +31,9 @@
 namespace velmo {
 
 struct TVelmoPDFImpl::TVPLDAFile {
+    // The caller's stream a file opened from a stream reads, seen as the
+    // public class sees the caller's streams; freed after the link.
+    std::unique_ptr<TStream> Kept;
     std::unique_ptr<TSmartPDFLink> Link;
     // Opened for reading only: nothing may be appended.
     bool ReadOnly = false;
@@ -77,22 +82,24 @@ int32_t TVelmoPDFImpl::DAObjectID(TVPLDAFile& File, void* Obj, TVPLIDKind Kind) 
     return ID;
 }
 
-int32_t TVelmoPDFImpl::DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly) {
+int32_t TVelmoPDFImpl::DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly,
+                              std::unique_ptr<TStream> Kept) {
     if (!Link->Okay()) {
         const std::string& Problem = Link->OpenProblem();
         if (Problem == "CouldNotOpen")
-            FLastErrorCode = 401;
+            FLastErrorCode = kErrorInputFile;
         else if (Problem == "BadPassword")
-            FLastErrorCode = 404;
+            FLastErrorCode = kErrorPassword;
         else if (Problem == "BadStructure")
-            FLastErrorCode = 409;
+            FLastErrorCode = kErrorNotPDF;
         else if (Problem == "FileNotFound")
-            FLastErrorCode = 411;
+            FLastErrorCode = kErrorFileMissing;
         return 0;
     }
     auto File = std::make_unique<TVPLDAFile>();
     File->ReadOnly = ReadOnly || Link->ReadOnlyAccess();
     File->Link = std::move(Link);
+    File->Kept = std::move(Kept);
     TVPLDAFile* P = File.get();
     const int32_t ID = ObjectToID(P, TVPLIDKind::idDAFile);
     if (ID == 0) return 0;
@@ -115,14 +122,12 @@ int32_t TVelmoPDFImpl::DAOpenFileReadOnly(const std::u16string& InputFileName,
     return DAOpen(std::make_unique<TSmartPDFLink>(InputFileName, Password, true, FServices.get()), true);
 }
 
+// The link reads the stream after this call: what it reads through is kept
+// with the open file. A stream that cannot be read gives 401.
 int32_t TVelmoPDFImpl::DAOpenFromStream(TStream& InStream, const std::u16string& Password) {
-    std::unique_ptr<TSmartPDFLink> Link;
-    try {
-        Link = std::make_unique<TSmartPDFLink>(InStream, Password, FServices.get());
-    } catch (...) {
-        return 0;
-    }
-    return DAOpen(std::move(Link), false);
+    std::unique_ptr<TStream> Kept = KeepCallerStream(InStream);
+    auto Link = std::make_unique<TSmartPDFLink>(Kept ? *Kept : InStream, Password, FServices.get());
+    return DAOpen(std::move(Link), false, std::move(Kept));
 }
 
 int32_t TVelmoPDFImpl::DACloseFile(int32_t FileHandle) {
@@ -187,10 +192,9 @@ void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
 }
 
 int32_t TVelmoPDFImpl::DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName) {
-    FLastErrorCode = 0;
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) {
-        FLastErrorCode = 501;
+        FLastErrorCode = kErrorFileHandle;
         return 0;
     }
     // The output may be the file itself: it is read through its open
@@ -213,18 +217,13 @@ int32_t TVelmoPDFImpl::DASaveToStream(int32_t FileHandle, TStream& OutStream) {
 }
 
 int32_t TVelmoPDFImpl::DASaveCopyToStream(int32_t FileHandle, TStream& OutStream) {
-    FLastErrorCode = 0;
     TVPLDAFile* F = FindDAFile(FileHandle);
     if (F == nullptr) {
-        FLastErrorCode = 501;
+        FLastErrorCode = kErrorFileHandle;
         return 0;
     }
-    try {
-        DAWriteWholeFile(*F, OutStream, "1.4");
-    } catch (...) {
-        FLastErrorCode = 403;
-        return 0;
-    }
+    // A failure while writing gives 403 through the fallback table.
+    DAWriteWholeFile(*F, OutStream, "1.4");
     return 1;
 }
 
@@ -237,7 +236,7 @@ int32_t TVelmoPDFImpl::DAAppendFile(int32_t FileHandle) {
     if (Reader.ShiftedHeader()) return 3;
     TStream* Input = Link.Input();
     if (Input == nullptr) return 0;
-    try {
+    {
         TSmartPDFDocument& Doc = *Link.Doc();
         if (!Doc.UserModDate()) Doc.SetInformation("ModDate", AnsiToWide(NowAsPDFDate()));
         Reader.FixTrailer();
@@ -254,16 +253,15 @@ int32_t TVelmoPDFImpl::DAAppendFile(int32_t FileHandle) {
         if (Input->Seek(0, soEnd) != Offset) return 0;
         try {
             Input->WriteBuffer(Update.Bytes());
-        } catch (...) {
+        } catch (const std::exception&) {
             // A part of an update would leave a file that no longer opens.
             try {
                 Input->SetSize(Offset);
-            } catch (...) {
+            } catch (const std::exception&) {
+                // The write's failure is the one to report.
             }
             throw;
         }
-    } catch (...) {
-        return 0;
     }
     DAClose(F);
     return 1;
@@ -480,7 +478,7 @@ std::u16string TVelmoPDFImpl::DAGetInformation(int32_t FileHandle, const std::u1
     if (Key != u"ModDate" && Key != u"CreationDate") return Value;
     std::optional<std::u16string> Date = CompleteInfoDate(Value);
     if (!Date) {
-        FLastErrorCode = 999;
+        FLastErrorCode = kErrorDateOrEmpty;
         return {};
     }
     return *Date;
@@ -649,7 +647,10 @@ int32_t TVelmoPDFImpl::DARenderPageToStream(int32_t FileHandle, int32_t PageRef,
         else
             Doc.RenderPageToStream(Page, Options, DPI * FRenderScale, FJPEGQuality,
                                    FGDIPlusSettings.get(), Target, FLastRenderError, OCG);
-    } catch (...) {
+    } catch (const ECallerStreamError&) {
+        // The caller's stream failing is no problem of the page.
+        throw;
+    } catch (const std::exception&) {
         if (FLastRenderError.empty()) FLastRenderError = "Render failed";
     }
     return 1;
@@ -698,7 +699,7 @@ int32_t TVelmoPDFImpl::DARenderPageToDC(int32_t FileHandle, int32_t PageRef, dou
             Doc.RenderPageToDC(Page, Dpi, FJPEGQuality, FGDIPlusSettings.get(), DC,
                                FLastRenderError, FRenderCropType, FRenderDCOffsetX,
                                FRenderDCOffsetY, FRenderDCErasePage, OCG);
-    } catch (...) {
+    } catch (const std::exception&) {
         if (FLastRenderError.empty()) FLastRenderError = "Render failed";
     }
     return 1;
@@ -747,11 +748,7 @@ std::u16string TVelmoPDFImpl::DAExtractPageText(int32_t FileHandle, int32_t Page
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return {};
-    try {
-        return F->Link->Doc()->ExtractPageText(Page, Options, FDATextExtractOptions);
-    } catch (...) {
-        return {};
-    }
+    return F->Link->Doc()->ExtractPageText(Page, Options, FDATextExtractOptions);
 }
 
 int32_t TVelmoPDFImpl::DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageRef,
@@ -759,13 +756,8 @@ int32_t TVelmoPDFImpl::DAExtractPageTextBlocks(int32_t FileHandle, int32_t PageR
     TVPLDAFile* F = FindDAFile(FileHandle);
     TPDFIndRef* Page = F ? FindDAPage(*F, PageRef) : nullptr;
     if (Page == nullptr) return 0;
-    std::unique_ptr<TPDFTextListBase> List;
-    try {
-        List = F->Link->Doc()->GetPageTextList(Page, ExtractOptions, FDATextExtractOptions);
-    } catch (...) {
-        return 0;
-    }
-    return AddDATextBlocks(std::move(List));
+    return AddDATextBlocks(
+        F->Link->Doc()->GetPageTextList(Page, ExtractOptions, FDATextExtractOptions));
 }
 
 int32_t TVelmoPDFImpl::AddDATextBlocks(std::unique_ptr<TPDFTextListBase> List) {

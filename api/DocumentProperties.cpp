@@ -70,23 +70,21 @@ TPDFStorageMode ModeFromOptions(int32_t Options) {
 // ---- Information and catalog ----
 
 std::u16string TVelmoPDFImpl::GetInformation(int32_t Key) {
-    FLastErrorCode = 0;
     if (Key == 0) return VersionText(FSelDoc->Version());
     if (Key < 1 || Key > 8) return {};
     std::u16string Value = FSelDoc->GetInfo(kInfoKeyNames[static_cast<size_t>(Key)]);
     if (Key < 7) return Value;
     std::optional<std::u16string> Date = CompleteInfoDate(Value);
     if (!Date) {
-        FLastErrorCode = 999;
+        FLastErrorCode = kErrorDateOrEmpty;
         return {};
     }
     return *Date;
 }
 
 int32_t TVelmoPDFImpl::SetInformation(int32_t Key, const std::u16string& NewValue) {
-    FLastErrorCode = 0;
     if (Key < 0 || Key > 9) {
-        FLastErrorCode = 202;
+        FLastErrorCode = kErrorInformationKey;
         return 0;
     }
     if (Key == 9) {
@@ -169,39 +167,31 @@ int32_t TVelmoPDFImpl::StoreCustomDataFromString(const std::string& Key, const s
 
 int32_t TVelmoPDFImpl::RetrieveCustomDataToFile(const std::u16string& Key,
                                             const std::u16string& FileName, int32_t Location) {
-    try {
-        if (FileExistsWide(FileName)) {
-            DeleteFileWide(FileName);
-            if (FileExistsWide(FileName)) return 0;
-        }
-        const std::string Data = RetrieveCustomDataToString(WideToAnsi(Key), Location);
-        if (Data.empty()) return 0;
-        WriteFileReplacing(FileName, [&](TStream& Out) {
-            Out.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
-        });
-        return 1;
-    } catch (...) {
-        return 0;
+    if (FileExistsWide(FileName)) {
+        DeleteFileWide(FileName);
+        if (FileExistsWide(FileName)) return 0;
     }
+    const std::string Data = RetrieveCustomDataToString(WideToAnsi(Key), Location);
+    if (Data.empty()) return 0;
+    WriteFileReplacing(FileName, [&](TStream& Out) {
+        Out.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+    });
+    return 1;
 }
 
 int32_t TVelmoPDFImpl::StoreCustomDataFromFile(const std::u16string& Key,
                                            const std::u16string& FileName, int32_t Location,
                                            int32_t Options) {
-    try {
-        if (!FileExistsWide(FileName)) return 0;
-        std::string Data;
-        {
-            TVelmoPDFWideFileStream In(FileName, fmOpenRead | fmShareDenyWrite);
-            const int64_t Size = In.Size();
-            if (Size < 0) return 0;
-            Data.resize(static_cast<size_t>(Size));
-            if (Size > 0) In.ReadBuffer(Data.data(), Size);
-        }
-        return StoreCustomDataFromString(WideToAnsi(Key), Data, Location, Options);
-    } catch (...) {
-        return 0;
+    if (!FileExistsWide(FileName)) return 0;
+    std::string Data;
+    {
+        TVelmoPDFWideFileStream In(FileName, fmOpenRead | fmShareDenyWrite);
+        const int64_t Size = In.Size();
+        if (Size < 0) return 0;
+        Data.resize(static_cast<size_t>(Size));
+        if (Size > 0) In.ReadBuffer(Data.data(), Size);
     }
+    return StoreCustomDataFromString(WideToAnsi(Key), Data, Location, Options);
 }
 
 int32_t TVelmoPDFImpl::SetHeaderCommentsFromString(const std::string& Source) {
@@ -233,7 +223,6 @@ int64_t TVelmoPDFImpl::GetDocumentFileSize() { return static_cast<int64_t>(FSelD
 int32_t TVelmoPDFImpl::GetDocumentRepaired() { return FSelDoc->Repaired() ? 1 : 0; }
 
 int32_t TVelmoPDFImpl::IsLinearized() {
-    FLastErrorCode = 0;
     return FSelDoc->Linearized() ? 1 : 0;
 }
 

@@ -36,14 +36,17 @@ int32_t TVelmoPDFImpl::AddDocument(std::unique_ptr<TPDFDocument> Doc) {
 }
 
 int32_t TVelmoPDFImpl::NewDocument() {
-    FLastErrorCode = 0;
     std::unique_ptr<TPDFDocument> doc;
+    // Whatever stops the blank document being made, the answer is only
+    // that there is no new document: 0.
     try {
         doc = MakeBlankDocument();
     } catch (...) {
         return 0;
     }
     const int32_t id = AddDocument(std::move(doc));
+    // Once in the list the document is the caller's, selected, whatever
+    // selecting its first page raised: its ID is the answer.
     try {
         SelectPage(1);
     } catch (...) {
@@ -62,51 +65,34 @@ int32_t TVelmoPDFImpl::LoadDocument(TStream* InStream, const std::string* Source
         AddDocument(std::move(doc));
         return 1;
     }
-    FLastErrorCode = r == lrWrongPassword ? 404 : 401;
+    FLastErrorCode = r == lrWrongPassword ? kErrorPassword : kErrorInputFile;
     return 0;
 }
 
+// A file that cannot be opened or read gives 401 through the fallback
+// table, as one that does not load.
 int32_t TVelmoPDFImpl::LoadFromFile(const std::u16string& FileName, const std::u16string& Password) {
-    FLastErrorCode = 0;
     if (!FileExistsWide(FileName)) {
-        FLastErrorCode = 401;
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
-    int32_t result = 0;
     TPDFDocument* loaded = nullptr;
-    try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
-        result = LoadDocument(&in, nullptr, Password, &loaded);
-    } catch (...) {
-        result = 0;
-    }
-    if (result == 1) {
-        loaded->SourceFileName = FileName;
-    } else {
+    TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+    if (LoadDocument(&in, nullptr, Password, &loaded) != 1) {
         // A file reports every failure alike, a wrong password included.
-        FLastErrorCode = 401;
+        FLastErrorCode = kErrorInputFile;
+        return 0;
     }
-    return result;
+    loaded->SourceFileName = FileName;
+    return 1;
 }
 
 int32_t TVelmoPDFImpl::LoadFromStream(TStream& InStream, const std::u16string& Password) {
-    FLastErrorCode = 0;
-    try {
-        return LoadDocument(&InStream, nullptr, Password, nullptr);
-    } catch (...) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    return LoadDocument(&InStream, nullptr, Password, nullptr);
 }
 
 int32_t TVelmoPDFImpl::LoadFromString(const std::string& Source, const std::u16string& Password) {
-    FLastErrorCode = 0;
-    try {
-        return LoadDocument(nullptr, &Source, Password, nullptr);
-    } catch (...) {
-        FLastErrorCode = 401;
-        return 0;
-    }
+    return LoadDocument(nullptr, &Source, Password, nullptr);
 }
 
 // Every save drops the font selection and dates the document now unless
@@ -117,25 +103,14 @@ void TVelmoPDFImpl::PrepareSave() {
 }
 
 int32_t TVelmoPDFImpl::SaveToFile(const std::u16string& FileName) {
-    FLastErrorCode = 0;
-    try {
-        PrepareSave();
-        return FSelDoc->SaveToFile(FileName) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    PrepareSave();
+    return FSelDoc->SaveToFile(FileName) ? 1 : 0;
 }
 
 std::string TVelmoPDFImpl::SaveToString() {
-    FLastErrorCode = 0;
-    std::string s;
-    try {
-        PrepareSave();
-        s = FSelDoc->SaveToString();
-    } catch (...) {
-        s.clear();
-    }
-    if (s.empty()) FLastErrorCode = 999;
+    PrepareSave();
+    std::string s = FSelDoc->SaveToString();
+    if (s.empty()) FLastErrorCode = kErrorDateOrEmpty;
     return s;
 }
 
@@ -147,13 +122,8 @@ int32_t TVelmoPDFImpl::SaveToStream(TStream& OutStream) {
 }
 
 int32_t TVelmoPDFImpl::AppendToFile(const std::u16string& FileName) {
-    FLastErrorCode = 0;
-    try {
-        PrepareSave();
-        return FSelDoc->AppendToFile(FileName) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    PrepareSave();
+    return FSelDoc->AppendToFile(FileName) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::SetAppendInputFromString(const std::string& Source) {
@@ -193,7 +163,6 @@ int32_t TVelmoPDFImpl::RemoveDocument(int32_t DocumentID) {
 }
 
 int32_t TVelmoPDFImpl::MergeDocument(int32_t DocumentID) {
-    FLastErrorCode = 0;
     TPDFDocument* other = FindDocument(DocumentID);
     if (other == nullptr || other == FSelDoc) return 0;
     int32_t result = 0;
@@ -205,6 +174,8 @@ int32_t TVelmoPDFImpl::MergeDocument(int32_t DocumentID) {
         FSelDoc->SetRawInfo("Producer", VelmoPDFBanner, smString);
         FSelDoc->ResetForm();
     } catch (...) {
+        // A merge swallows whatever stops it: the answer is how far it got,
+        // 1 once the pages are in, and the code stays clear.
     }
     return result;
 }
@@ -219,11 +190,24 @@ int32_t ExtractPageList(TVelmoPDFImpl& Lib, const std::string& Ranges, bool Keep
     TPDFDocument* source = Lib.FSelDoc;
     const int32_t sourceID = Lib.SelectedDocument();
     const int32_t copyID = Lib.NewDocument();
+    // The intermediate document goes, and the source is selected again,
+    // also when a failure leaves this function.
+    struct TRestore {
+        TVelmoPDFImpl& Lib;
+        int32_t CopyID, SourceID;
+        bool Done = false;
+        ~TRestore() {
+            if (Done) return;
+            if (CopyID != 0) Lib.RemoveDocument(CopyID);
+            Lib.SelectDocument(SourceID);
+        }
+    } restore{Lib, copyID, sourceID};
     bool copied = false;
     if (copyID != 0 && Lib.FSelDoc != source) {
+        // The engine failing to copy the pages is a copy that failed (412).
         try {
             copied = Lib.FSelDoc->CopyPagesFromDoc(source, Ranges, true, false);
-        } catch (...) {
+        } catch (const EVelmoError&) {
             copied = false;
         }
     }
@@ -232,6 +216,7 @@ int32_t ExtractPageList(TVelmoPDFImpl& Lib, const std::string& Ranges, bool Keep
         const std::string saved = Lib.SaveToString();
         result = saved.empty() ? 0 : Lib.LoadFromString(saved, u"");
     }
+    restore.Done = true;
     if (copyID != 0) Lib.RemoveDocument(copyID);
     if (result == 1) {
         if (!KeepSource) Lib.RemoveDocument(sourceID);
@@ -239,19 +224,18 @@ int32_t ExtractPageList(TVelmoPDFImpl& Lib, const std::string& Ranges, bool Keep
     }
     // The source stays whenever no extracted document took its place.
     Lib.SelectDocument(sourceID);
-    if (!copied) Lib.FLastErrorCode = 412;
+    if (!copied) Lib.FLastErrorCode = kErrorNoPages;
     return 0;
 }
 
 }  // namespace
 
 int32_t TVelmoPDFImpl::ExtractPages(int32_t StartPage, int32_t PageCount) {
-    FLastErrorCode = 0;
     const int32_t n = this->PageCount();
     // No pages asked for: nothing is extracted (a run that counts backwards
     // would otherwise name pages before StartPage).
     if (PageCount <= 0 || n < 1) {
-        FLastErrorCode = 412;
+        FLastErrorCode = kErrorNoPages;
         return 0;
     }
     int64_t start = StartPage, count = PageCount;
@@ -262,7 +246,6 @@ int32_t TVelmoPDFImpl::ExtractPages(int32_t StartPage, int32_t PageCount) {
 }
 
 int32_t TVelmoPDFImpl::ExtractPageRanges(const std::u16string& RangeList) {
-    FLastErrorCode = 0;
     return ExtractPageList(*this, WideToAnsi(RangeList), true);
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/CallerStream.h"
 #include "api/FileToolsSupport.h"
 #include "api/VelmoPDFImpl.h"
 #include "core/FileHelpers.h"
@@ -108,13 +109,13 @@ std::u16string TVelmoPDFImpl::FileListItem(const std::u16string& ListName, int32
 int32_t TVelmoPDFImpl::MergeFiles(const std::u16string& FirstFileName,
                               const std::u16string& SecondFileName,
                               const std::u16string& OutputFileName) {
-    FLastErrorCode = 0;
     std::unique_ptr<TStream> First, Second;
     try {
         First = OpenInput(FirstFileName);
         Second = OpenInput(SecondFileName);
-    } catch (...) {
-        FLastErrorCode = 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
     // The inputs stay open while the new file is written beside the output:
@@ -130,17 +131,18 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         const bool ReadA = A.ReadStream(FirstStream);
         const bool ReadB = B.ReadStream(SecondStream);
         if (A.Encrypted() || B.Encrypted()) {
-            FLastErrorCode = 410;
+            FLastErrorCode = kErrorMergeInputEncrypted;
             return 0;
         }
         if (!ReadA || !ReadB) {
-            FLastErrorCode = 409;
+            FLastErrorCode = kErrorNotPDF;
             return 0;
         }
         A.MakeDocument(FServices.get());
         B.MakeDocument(FServices.get());
-    } catch (...) {
-        FLastErrorCode = 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
     TSmartPDFDocument& DocA = *A.Doc;
@@ -149,7 +151,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
     // second file's pages on.
     if (!DocA.RootDict() || !DocA.PagesRef() || !DocB.RootDict() || !DocB.PagesRef() ||
         !A.Reader->TrailerDict()) {
-        FLastErrorCode = 409;
+        FLastErrorCode = kErrorNotPDF;
         return 0;
     }
     try {
@@ -202,10 +204,14 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         // /Size after the highest number written.
         Writer.AddTrailer(A.Reader->TrailerDict(), 0, true, 0);
     } catch (const TLostObject&) {
-        FLastErrorCode = 409;
+        FLastErrorCode = kErrorNotPDF;
         return 0;
-    } catch (...) {
-        FLastErrorCode = 403;
+    } catch (const ECallerStreamError&) {
+        // The caller's own streams: their codes are the method's.
+        throw;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorWriteOutput;
         return 0;
     }
     return 1;
@@ -261,7 +267,8 @@ int32_t TVelmoPDFImpl::MergeFileList(const std::u16string& ListName,
         }
         // A failed merge leaves the output as it was.
         if (Ok && !CopyFileToOutput(T1, OutputFileName)) Result = 0;
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
         Result = 0;
     }
     return Result;
@@ -363,7 +370,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 return 0;
             }
             Pages = F.MakeDocument(FServices.get()).PageCount();
-        } catch (...) {
+        } catch (const EVelmoError& E) {
+            filetools::PassOnMissingLibrary(E);
             Messages.Add("File could not be opened");
             return 0;
         }
@@ -410,7 +418,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             ReadOutline(Doc, D);
             Messages.Add(MergedMessage(D.PageCount));
             Data.push_back(std::move(D));
-        } catch (...) {
+        } catch (const EVelmoError& E) {
+            filetools::PassOnMissingLibrary(E);
             Messages.Add("File could not be opened");
         }
     }
@@ -420,7 +429,7 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
     int64_t AllPages = 0;
     for (const TMergeData& D : Data) AllPages += std::max(D.PageCount, 0);
     if (AllPages == 0) {
-        FLastErrorCode = 409;
+        FLastErrorCode = kErrorNotPDF;
         return 0;
     }
     FLastErrorCode = 0;
@@ -564,10 +573,11 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         try {
             WriteFastMerge(Data, Item, Out);
         } catch (const TLostObject&) {
-            FLastErrorCode = 409;
+            FLastErrorCode = kErrorNotPDF;
             return false;
-        } catch (...) {
-            FLastErrorCode = 403;
+        } catch (const EVelmoError& E) {
+            filetools::PassOnMissingLibrary(E);
+            FLastErrorCode = kErrorWriteOutput;
             return false;
         }
         return true;

@@ -91,7 +91,8 @@ TWriteOutcome WriteThroughTemporary(const std::u16string& FileName,
             Complete = true;
         });
         return TWriteOutcome::Written;
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
         if (Discarded) return TWriteOutcome::Discarded;
         return Complete ? TWriteOutcome::NotReplaced : TWriteOutcome::NotMade;
     }
@@ -190,12 +191,12 @@ int32_t TVelmoPDFImpl::WriteOutputFile(const std::u16string& OutputFileName,
         case filetools::TWriteOutcome::Discarded:
             return 0;
         case filetools::TWriteOutcome::NotReplaced:
-            FLastErrorCode = 402;
+            FLastErrorCode = kErrorReplaceOutput;
             return 0;
         case filetools::TWriteOutcome::NotMade:
             break;
     }
-    FLastErrorCode = 403;
+    FLastErrorCode = kErrorWriteOutput;
     return 0;
 }
 
@@ -218,7 +219,7 @@ bool TVelmoPDFImpl::CopyFileToOutput(const std::u16string& Source, const std::u1
         // A failed copy is reported by the result only.
         FLastErrorCode = Saved;
         return R == 1;
-    } catch (...) {
+    } catch (const EVelmoError&) {
         return false;
     }
 }
@@ -237,28 +238,29 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
                                       const std::u16string& Password,
                                       const std::u16string& OutputFileName,
                                       const std::u16string& RangeList, int32_t Options) {
-    FLastErrorCode = 0;
     TOpenedFile F;
     try {
         F.OpenFile(InputFileName);
-    } catch (...) {
-        FLastErrorCode = 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
     try {
         if (!F.ReadStream(*F.OwnStream, Password)) {
-            FLastErrorCode = 409;
+            FLastErrorCode = kErrorNotPDF;
             return 0;
         }
         // The objects of an encrypted file are copied deciphered and
         // enciphered again under their new numbers, which takes the key:
         // without an accepted password nothing is written.
         if (!F.AcceptPassword(Password)) {
-            FLastErrorCode = 404;
+            FLastErrorCode = kErrorPassword;
             return 0;
         }
-    } catch (...) {
-        FLastErrorCode = 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
     TSmartPDFReader& Reader = *F.Reader;
@@ -269,13 +271,14 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
         DocP = &F.MakeDocument(FServices.get());
         ParsePageRangeList(WideToAnsi(RangeList), 1, DocP->PageCount(), false, false, false, true,
                            false, Pages);
-    } catch (...) {
-        FLastErrorCode = 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
     // No page, no file.
     if (Pages.empty()) {
-        FLastErrorCode = 412;
+        FLastErrorCode = kErrorNoPages;
         return 0;
     }
     TSmartPDFDocument& Doc = *DocP;
@@ -284,7 +287,7 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
         Reader.FixTrailer();
         TPDFDictionary* Trailer = Reader.TrailerDict();
         if (Trailer == nullptr) {
-            FLastErrorCode = 409;
+            FLastErrorCode = kErrorNotPDF;
             return false;
         }
         Trailer->DeleteEntryByKeyName("Prev");
@@ -320,7 +323,7 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
             // number that holds nothing stays a free entry of the new table.
             const TSmartRewrite Use = Doc.RewriteOf(Old, O);
             if (Use == rwLost) {
-                FLastErrorCode = 409;
+                FLastErrorCode = kErrorNotPDF;
                 return false;
             }
             if (Use == rwLeaveOut) continue;
@@ -339,7 +342,7 @@ int32_t TVelmoPDFImpl::ExtractFilePagesEx(const std::u16string& InputFileName,
         TPDFStructure TrailerStore;
         auto* Copy = ObjAs<TPDFDictionary>(TrailerStore.Decode(Trailer->Output()));
         if (Copy == nullptr) {
-            FLastErrorCode = 409;
+            FLastErrorCode = kErrorNotPDF;
             return false;
         }
         Renumber(Copy, Map);
@@ -361,12 +364,13 @@ int32_t OpenForReading(TOpenedFile& F, const std::u16string& FileName,
                        const std::u16string& Password, const TPDFEngineServices* Services) {
     try {
         F.OpenFile(FileName);
-        if (!F.ReadStream(*F.OwnStream, Password)) return 409;
-        if (!F.AcceptPassword(Password)) return 404;
+        if (!F.ReadStream(*F.OwnStream, Password)) return kErrorNotPDF;
+        if (!F.AcceptPassword(Password)) return kErrorPassword;
         F.MakeDocument(Services);
         return 0;
-    } catch (...) {
-        return 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        return kErrorInputFile;
     }
 }
 
@@ -385,8 +389,9 @@ TResult ReadOpenedFile(int32_t& ErrorCode, const std::u16string& FileName,
     }
     try {
         return Read(F);
-    } catch (...) {
-        ErrorCode = 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        ErrorCode = kErrorInputFile;
         return TResult();
     }
 }
@@ -395,9 +400,8 @@ TResult ReadOpenedFile(int32_t& ErrorCode, const std::u16string& FileName,
 
 int32_t TVelmoPDFImpl::AnalyseFile(const std::u16string& InputFileName,
                                const std::u16string& Password) {
-    FLastErrorCode = 0;
     if (!FileExistsWide(InputFileName)) {
-        FLastErrorCode = 401;
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
     TOpenedFile F;
@@ -429,8 +433,9 @@ int32_t TVelmoPDFImpl::AnalyseFile(const std::u16string& InputFileName,
         Items[31] = std::to_string(Info.FormFieldCount());
         for (int I = 11; I <= 13; ++I) Items[30 + I] = Info.SecurityInfo(I);
         for (const std::string& S : Items) List->Add(S);
-    } catch (...) {
-        FLastErrorCode = 401;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorInputFile;
         return 0;
     }
     TVelmoPDFStringList* P = List.get();
@@ -532,14 +537,16 @@ int32_t TVelmoPDFImpl::TransformFile(const std::u16string& InputFileName,
             default:
                 return 0;
         }
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
         return 0;
     }
     Transformer.SetTransformType(TransformType, Options);
     try {
         // The transformer writes through a temporary file of its own.
         return Transformer.SaveToFile(OutputFileName) ? 1 : 5;
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
         return 5;
     }
 }
@@ -563,7 +570,8 @@ int32_t TVelmoPDFImpl::LinearizeFile(const std::u16string& InputFileName,
             default:
                 return 0;
         }
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
         return 0;
     }
     Linearizer.SetOptions(Options);

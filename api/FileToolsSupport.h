@@ -74,6 +74,13 @@ private:
     int32_t FCount = 0;
 };
 
+// Called in a handler of EVelmoError that turns a failure into the code of
+// a step: a run-time library that cannot be loaded is no fault of the file
+// or the output, and goes on to the public class's boundary (901).
+inline void PassOnMissingLibrary(const EVelmoError& E) {
+    if (E.Kind() == ekLibraryMissing) throw;
+}
+
 // Raised by a tool that meets an object the file holds but that cannot be
 // read: the output is dropped rather than written with a null in its place.
 struct TLostObject : EVelmoError {

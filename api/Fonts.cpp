@@ -2,6 +2,7 @@
 // installed font families by character set and the no-embed list.
 #include <algorithm>
 #include <array>
+#include <exception>
 
 #include "api/VelmoPDFImpl.h"
 #include "content/Painter.h"
@@ -132,7 +133,7 @@ int32_t TVelmoPDFImpl::AddTrueTypeFontFromFile(const std::u16string& FileName) {
             try {
                 Result = RegisterNewFont(
                     FSelDoc->NewTrueTypeFont(Face, true, false, FKernSupport != ksNoLoad));
-            } catch (...) {
+            } catch (const std::exception&) {
                 platform::RemoveFontResourceW(FileName.c_str());
                 if (FileExistsWide(Resource)) DeleteFileWide(Resource);
                 throw;

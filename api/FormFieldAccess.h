@@ -33,14 +33,12 @@ std::vector<int32_t> PagesListing(TPDFPageTree* Tree, const std::vector<const TP
 // Takes every entry naming one of Refs out of the /Annots of every page.
 void ReleaseFromPages(TPDFPageTree* Tree, const std::vector<const TPDFIndRef*>& Refs);
 
-// Body's result, or Neutral when it raises: no exception leaves a method.
+// Body's result. What it raises goes on to the public class's boundary,
+// where the method gives Neutral, its failure value in
+// tools/api-fallbacks.txt, with the code of the failure.
 template <class TResult, class TBody>
-TResult Guarded(TResult Neutral, TBody&& Body) noexcept {
-    try {
-        return std::forward<TBody>(Body)();
-    } catch (...) {
-        return Neutral;
-    }
+TResult Guarded(TResult /*Neutral*/, TBody&& Body) {
+    return std::forward<TBody>(Body)();
 }
 
 // Selects the page that was selected when it was made again when it goes,

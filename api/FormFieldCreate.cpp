@@ -596,6 +596,7 @@ int32_t TVelmoPDFImpl::SetFormFieldCheckStyle(int32_t Index, int32_t CheckStyle,
 
 int32_t TVelmoPDFImpl::GetFormFieldCheckStyle(int32_t Index) {
     constexpr int32_t None = int32_t(TPDFFormFieldCheckStyle::csNone);
+    static_assert(None == 8, "GetFormFieldCheckStyle's failure value in tools/api-fallbacks.txt");
     return Guarded(None, [&] {
         std::unique_ptr<TPDFFieldBase> Temp;
         TPDFFieldBase* F = FindField(Index, Temp);

@@ -98,6 +98,8 @@ TSelectedPageKeeper::~TSelectedPageKeeper() {
         TPDFPageTree* Tree = FDoc == FLib.FSelDoc && FDoc ? FDoc->PageTree() : nullptr;
         if (Tree && Tree->Page() != FPage) FLib.RestoreSelectedPage(FPage, FTextSize);
     } catch (...) {
+        // A destructor, run also while a failure leaves the method: it
+        // must not raise, and the failure being reported is the first one.
     }
 }
 

@@ -82,15 +82,11 @@ int32_t TVelmoPDFImpl::AddImage(TStream& InStream, int32_t Options) {
 
 int32_t TVelmoPDFImpl::AddImageFromFile(const std::u16string& FileName, int32_t Options) {
     if (!FileExistsWide(FileName)) return 0;
-    try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
-        // Only a file added with -1 takes the library's render settings; the
-        // stream, string and file-range operations keep the document's.
-        if (Options == -1) FSelDoc->ImageGDIPlusSettings = *FGDIPlusSettings;
-        return AddImage(in, Options);
-    } catch (...) {
-        return 0;
-    }
+    TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+    // Only a file added with -1 takes the library's render settings; the
+    // stream, string and file-range operations keep the document's.
+    if (Options == -1) FSelDoc->ImageGDIPlusSettings = *FGDIPlusSettings;
+    return AddImage(in, Options);
 }
 
 int32_t TVelmoPDFImpl::AddImageFromStream(TStream& InStream, int32_t Options) {
@@ -106,21 +102,17 @@ int32_t TVelmoPDFImpl::AddImageFromString(const std::string& Source, int32_t Opt
 int32_t TVelmoPDFImpl::AddImageFromFileOffset(const std::u16string& FileName, int32_t Offset,
                                           int32_t DataLength, int32_t Options) {
     if (Offset < 0 || DataLength < 0) return 0;
-    try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
-        // A range past the end of the file cannot be read; it is refused
-        // before anything of that size is allocated.
-        const int64_t size = in.Size();
-        if (int64_t(Offset) + DataLength > size) return 0;
-        const int64_t n = DataLength;
-        std::string data(static_cast<size_t>(n), '\0');
-        in.SetPosition(Offset);
-        in.ReadBuffer(data.data(), n);
-        TStringStream part(std::move(data));
-        return AddImage(part, Options);
-    } catch (...) {
-        return 0;
-    }
+    TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+    // A range past the end of the file cannot be read; it is refused
+    // before anything of that size is allocated.
+    const int64_t size = in.Size();
+    if (int64_t(Offset) + DataLength > size) return 0;
+    const int64_t n = DataLength;
+    std::string data(static_cast<size_t>(n), '\0');
+    in.SetPosition(Offset);
+    in.ReadBuffer(data.data(), n);
+    TStringStream part(std::move(data));
+    return AddImage(part, Options);
 }
 
 int32_t TVelmoPDFImpl::AddImageDirectFromString(const std::string& Source, int32_t Width,
@@ -139,12 +131,10 @@ int32_t TVelmoPDFImpl::AddImageDirectFromString(const std::string& Source, int32
 // Selecting and describing
 
 int32_t TVelmoPDFImpl::ImageCount() {
-    FLastErrorCode = 0;
     return static_cast<int32_t>(FSelDoc->FImages.size());
 }
 
 int32_t TVelmoPDFImpl::GetImageID(int32_t Index) {
-    FLastErrorCode = 0;
     if (Index < 1 || Index > static_cast<int32_t>(FSelDoc->FImages.size())) return 0;
     auto* img =
         dynamic_cast<TPDFImageBase*>(FSelDoc->FImages[static_cast<size_t>(Index - 1)].get());
@@ -161,22 +151,18 @@ int32_t TVelmoPDFImpl::SelectImage(int32_t ImageID) {
 int32_t TVelmoPDFImpl::SelectedImage() { return ObjectToID(FSelImage, TVPLIDKind::idImage, FSelDoc); }
 
 int32_t TVelmoPDFImpl::ImageWidth() {
-    FLastErrorCode = 0;
     return FSelImage ? FSelImage->FWidth : 0;
 }
 
 int32_t TVelmoPDFImpl::ImageHeight() {
-    FLastErrorCode = 0;
     return FSelImage ? FSelImage->FHeight : 0;
 }
 
 int32_t TVelmoPDFImpl::ImageType() {
-    FLastErrorCode = 0;
     return FSelImage ? static_cast<int32_t>(FSelImage->FImageType) : 0;
 }
 
 int32_t TVelmoPDFImpl::ImageFillColor() {
-    FLastErrorCode = 0;
     return FSelImage ? static_cast<int32_t>(FSelImage->FFillColor) : 0;
 }
 
@@ -196,14 +182,10 @@ int32_t TVelmoPDFImpl::SetImageResolution(int32_t Horizontal, int32_t Vertical, 
 
 int32_t TVelmoPDFImpl::GetImagePageCount(const std::u16string& FileName) {
     if (!FileExistsWide(FileName)) return 0;
-    try {
-        TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
-        TPDFImage counter(FSelDoc->Structure(), std::string(), nullptr);
-        counter.FServices = FServices.get();
-        return counter.CountImagePages(in);
-    } catch (...) {
-        return 0;
-    }
+    TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
+    TPDFImage counter(FSelDoc->Structure(), std::string(), nullptr);
+    counter.FServices = FServices.get();
+    return counter.CountImagePages(in);
 }
 
 int32_t TVelmoPDFImpl::GetImagePageCountFromString(const std::string& Source) {
@@ -369,11 +351,7 @@ int32_t TVelmoPDFImpl::CompressImages(int32_t Compress) {
 int32_t TVelmoPDFImpl::SaveImageToFile(const std::u16string& FileName) {
     TPDFImage* img = SelImage();
     if (img == nullptr) return 0;
-    try {
-        return img->SaveToFile(FileName) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return img->SaveToFile(FileName) ? 1 : 0;
 }
 
 int32_t TVelmoPDFImpl::SaveImageToStream(TStream& OutStream) {

@@ -385,24 +385,20 @@ int32_t TVelmoPDFImpl::CopyPageRanges(int32_t DocumentID, const std::u16string& 
 
 int32_t TVelmoPDFImpl::CopyPageRangesEx(int32_t DocumentID, const std::u16string& RangeList,
                                     int32_t Options) {
-    try {
-        const int32_t keep = SelectedPage();
-        TPDFDocument* other = FindDocument(DocumentID);
-        if (other == nullptr || other == FSelDoc) return 0;
-        if (NewPage() == 0) return 0;
-        const bool inOrder = Options == 1;
-        const double size = PainterTextSize();
-        if (!FSelDoc->CopyPagesFromDoc(other, WideToAnsi(RangeList), !inOrder, inOrder)) {
-            FLastErrorCode = 412;
-            DeletePages(SelectedPage(), 1);
-            SelectPage(keep);
-            return 0;
-        }
-        ReselectFont(size);
-        return 1;
-    } catch (...) {
+    const int32_t keep = SelectedPage();
+    TPDFDocument* other = FindDocument(DocumentID);
+    if (other == nullptr || other == FSelDoc) return 0;
+    if (NewPage() == 0) return 0;
+    const bool inOrder = Options == 1;
+    const double size = PainterTextSize();
+    if (!FSelDoc->CopyPagesFromDoc(other, WideToAnsi(RangeList), !inOrder, inOrder)) {
+        FLastErrorCode = kErrorNoPages;
+        DeletePages(SelectedPage(), 1);
+        SelectPage(keep);
         return 0;
     }
+    ReselectFont(size);
+    return 1;
 }
 
 namespace {
@@ -426,19 +422,15 @@ bool CaptureHasSize(const TPDFCapturedPage* Capture) {
 int32_t TVelmoPDFImpl::CapturePage(int32_t Page) { return CapturePageEx(Page, 0); }
 
 int32_t TVelmoPDFImpl::CapturePageEx(int32_t Page, int32_t Options) {
-    try {
-        const int32_t n = PageCount();
-        if (Page < 1 || Page > n || n < 2) return 0;
-        if (SelectPage(Page) != 1) return 0;
-        TPDFCapturedPage* capture = FSelDoc->CapturePage(Options);
-        if (capture == nullptr) return 0;
-        const int32_t id = ObjectToID(capture, TVPLIDKind::idCapturedPage, FSelDoc);
-        // Capturing takes the page out of the page list.
-        HidePage();
-        return id;
-    } catch (...) {
-        return 0;
-    }
+    const int32_t n = PageCount();
+    if (Page < 1 || Page > n || n < 2) return 0;
+    if (SelectPage(Page) != 1) return 0;
+    TPDFCapturedPage* capture = FSelDoc->CapturePage(Options);
+    if (capture == nullptr) return 0;
+    const int32_t id = ObjectToID(capture, TVPLIDKind::idCapturedPage, FSelDoc);
+    // Capturing takes the page out of the page list.
+    HidePage();
+    return id;
 }
 
 int32_t TVelmoPDFImpl::DrawCapturedPage(int32_t CaptureID, double Left, double Top, double Width,
@@ -470,19 +462,15 @@ int32_t TVelmoPDFImpl::DrawCapturedPageMatrix(int32_t CaptureID, double M11, dou
 // name, then Draw places it; 1 when drawn.
 int32_t TVelmoPDFImpl::DrawCapture(int32_t CaptureID,
                                const std::function<void(TPDFPainter&, TPDFCapturedPage&)>& Draw) {
-    try {
-        TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
-        TPDFPageTree* tree = FSelDoc->PageTree();
-        TPDFPainter* painter = Painter();
-        if (!capture || !capture->XObject || !tree || !painter || !CaptureHasSize(capture)) return 0;
-        tree->UseXObject(capture->XObjectName,
-                         FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
-                                                              capture->XObject->GenNum));
-        Draw(*painter, *capture);
-        return 1;
-    } catch (...) {
-        return 0;
-    }
+    TPDFCapturedPage* capture = FindCapturedPage(*this, CaptureID);
+    TPDFPageTree* tree = FSelDoc->PageTree();
+    TPDFPainter* painter = Painter();
+    if (!capture || !capture->XObject || !tree || !painter || !CaptureHasSize(capture)) return 0;
+    tree->UseXObject(capture->XObjectName,
+                     FSelDoc->Structure()->NewIndirectRef(capture->XObject->ObjNum,
+                                                          capture->XObject->GenNum));
+    Draw(*painter, *capture);
+    return 1;
 }
 
 int32_t TVelmoPDFImpl::SetCapturedPageOptional(int32_t CaptureID, int32_t OptionalContentGroupID) {

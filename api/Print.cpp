@@ -28,6 +28,8 @@ struct TKeepPage {
         try {
             if (Tree != nullptr && Tree->Page() != Page) Tree->SetPage(Page);
         } catch (...) {
+            // A destructor, run also while a failure leaves the method: it
+            // must not raise, and the failure being reported is the first.
         }
     }
 };
@@ -186,6 +188,7 @@ static int32_t RunPrintJob(TVelmoPDFImpl& V, TPrinter* APrinter, const std::u16s
                 try {
                     J.EndDoc();
                 } catch (...) {
+                    // A destructor must not raise; the job ends either way.
                 }
                 Post(1090);
             }

@@ -28,6 +28,8 @@ public:
         try {
             if (FTree != nullptr && FTree->Page() != FPage) FTree->SetPage(FPage);
         } catch (...) {
+            // A destructor, run also while a failure leaves the method: it
+            // must not raise, and the failure being reported is the first.
         }
     }
     TKeepSelectedPage(const TKeepSelectedPage&) = delete;
@@ -113,7 +115,7 @@ int32_t TVelmoPDFImpl::RenderPageToFile(double DPI, int32_t Page, int32_t Option
     const int32_t Done = RenderPageToStream(DPI, Page, Options, *File);
     // Without the drawing library no page can be drawn at all, whatever
     // was asked: a failure of the installation, not of this page.
-    if (Done == 0 && CairoApi() == nullptr) FLastErrorCode = ErrorUnexpected;
+    if (Done == 0 && CairoApi() == nullptr) FLastErrorCode = kErrorInternal;
     return Done;
 }
 

@@ -10,6 +10,7 @@
 
 #include "api/FileToolsSupport.h"
 #include "api/VelmoPDFImpl.h"
+#include "core/Digests.h"
 #include "core/FileHelpers.h"
 #include "core/Objects.h"
 #include "core/Structure.h"
@@ -88,10 +89,11 @@ void OpenCryptInput(filetools::TOpenedFile& F, const std::u16string& FileName,
                     const std::u16string& Password) {
     try {
         F.OpenFile(FileName);
-    } catch (...) {
-        throw TFileCryptError{401};
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        throw TFileCryptError{kErrorInputFile};
     }
-    if (!F.ReadStream(*F.OwnStream, Password)) throw TFileCryptError{409};
+    if (!F.ReadStream(*F.OwnStream, Password)) throw TFileCryptError{kErrorNotPDF};
 }
 
 }  // namespace
@@ -116,22 +118,21 @@ int32_t TVelmoPDFImpl::EncodePermissions(int32_t CanPrint, int32_t CanCopy, int3
 
 int32_t TVelmoPDFImpl::Encrypt(const std::u16string& Owner, const std::u16string& User,
                            int32_t Strength, int32_t Permissions) {
-    FLastErrorCode = 0;
     if (FSelDoc->PDFAMode() == 1 || FSelDoc->PDFAMode() == 2) {
-        FLastErrorCode = 601;
+        FLastErrorCode = kErrorPDFAMode;
         return 0;
     }
     if (EncryptionStatus() != 0) {
-        FLastErrorCode = 103;
+        FLastErrorCode = kErrorAlreadyEncrypted;
         return 0;
     }
     if (Strength < 0 || Strength > 4) {
-        FLastErrorCode = 101;
+        FLastErrorCode = kErrorEncryptStrength;
         return 0;
     }
     uint32_t Flags = 0;
     if (!PermissionFlags(Permissions, Flags)) {
-        FLastErrorCode = 102;
+        FLastErrorCode = kErrorEncryptPermissions;
         return 0;
     }
     if (Strength == 2) FSelDoc->SetMinimumVersion("1.6");
@@ -141,11 +142,12 @@ int32_t TVelmoPDFImpl::Encrypt(const std::u16string& Owner, const std::u16string
     try {
         Done = FSelDoc->Encrypt(PasswordBytes(Owner, Strength), PasswordBytes(User, Strength),
                                 kDocStrength[Strength], BasicSet(Flags), ExtraSet(Flags));
-    } catch (...) {
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
         Done = false;
     }
     if (!Done) {
-        FLastErrorCode = 104;
+        FLastErrorCode = kErrorEncryptFailed;
         return 0;
     }
     return 1;
@@ -165,7 +167,6 @@ int32_t TVelmoPDFImpl::EncryptionStrength() { return FSelDoc->EncryptionStrength
 int32_t TVelmoPDFImpl::EncryptionAlgorithm() { return FSelDoc->EncryptionAlgorithm(); }
 
 int32_t TVelmoPDFImpl::SecurityInfo(int32_t SecurityItem) {
-    FLastErrorCode = 0;
     const int32_t Status = EncryptionStatus();
     if (Status == 2) return 9;
     if (Status == 0) {
@@ -221,13 +222,7 @@ int32_t TVelmoPDFImpl::CheckPassword(const std::u16string& Password) {
 
 int32_t TVelmoPDFImpl::Decrypt() {
     const int32_t Page = SelectedPage();
-    bool Done = false;
-    try {
-        Done = FSelDoc->Decrypt();
-    } catch (...) {
-        Done = false;
-    }
-    if (!Done) return 0;
+    if (!FSelDoc->Decrypt()) return 0;
     if (Page > 0) SelectPage(Page);
     return 1;
 }
@@ -235,16 +230,11 @@ int32_t TVelmoPDFImpl::Decrypt() {
 int32_t TVelmoPDFImpl::RemoveUsageRights() { return FSelDoc->RemoveUsageRights() ? 1 : 0; }
 
 int32_t TVelmoPDFImpl::EncryptWithFingerprint(const std::u16string& Fingerprint) {
-    FLastErrorCode = 0;
     if (EncryptionStatus() != 0) {
-        FLastErrorCode = 103;
+        FLastErrorCode = kErrorAlreadyEncrypted;
         return 0;
     }
-    try {
-        return FSelDoc->EncryptWithFingerprint(WideToAnsi(Fingerprint)) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return FSelDoc->EncryptWithFingerprint(WideToAnsi(Fingerprint)) ? 1 : 0;
 }
 
 std::u16string TVelmoPDFImpl::GetEncryptionFingerprint() {
@@ -310,14 +300,13 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
                                const std::u16string& OutputFileName, const std::u16string& Owner,
                                const std::u16string& User, int32_t Strength,
                                int32_t Permissions) {
-    FLastErrorCode = 0;
     if (Strength < 0 || Strength > 4) {
-        FLastErrorCode = 407;
+        FLastErrorCode = kErrorFileEncryptStrength;
         return 0;
     }
     uint32_t Flags = 0;
     if (!PermissionFlags(Permissions, Flags)) {
-        FLastErrorCode = 408;
+        FLastErrorCode = kErrorFileEncryptPermissions;
         return 0;
     }
     filetools::TOpenedFile F;
@@ -325,7 +314,7 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
         OpenCryptInput(F, InputFileName, u"");
         TSmartPDFReader& Reader = *F.Reader;
         TSmartPDFInfo& Info = *F.Info;
-        if (Info.Encrypted() != spDecrypted) throw TFileCryptError{406};
+        if (Info.Encrypted() != spDecrypted) throw TFileCryptError{kErrorFileEncrypted};
         const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
             Reader.FixTrailer();
             const int32_t N = Reader.ObjectCount();
@@ -333,7 +322,7 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
                 Info.Encrypt(PasswordBytes(Owner, Strength), PasswordBytes(User, Strength),
                              kFileStrength[Strength], BasicSet(Flags), ExtraSet(Flags), N + 1);
             if (EncryptDict == nullptr) {
-                FLastErrorCode = 403;
+                FLastErrorCode = kErrorWriteOutput;
                 return false;
             }
             TSmartPDFWriter Writer(Out);
@@ -343,7 +332,7 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
             const int32_t Highest =
                 WriteObjects(Reader, Info, Writer, true, 0, [this](int32_t P) { SubProgress(P); });
             if (Highest < 0) {
-                FLastErrorCode = 409;
+                FLastErrorCode = kErrorNotPDF;
                 return false;
             }
             // The dictionary takes the first number after the last object
@@ -361,8 +350,9 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
     } catch (const TFileCryptError& E) {
         FLastErrorCode = E.Code;
         return 0;
-    } catch (...) {
-        FLastErrorCode = 403;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorWriteOutput;
         return 0;
     }
     return 1;
@@ -371,16 +361,15 @@ int32_t TVelmoPDFImpl::EncryptFile(const std::u16string& InputFileName,
 int32_t TVelmoPDFImpl::DecryptFile(const std::u16string& InputFileName,
                                const std::u16string& OutputFileName,
                                const std::u16string& Password) {
-    FLastErrorCode = 0;
     filetools::TOpenedFile F;
     try {
         OpenCryptInput(F, InputFileName, Password);
         TSmartPDFReader& Reader = *F.Reader;
         TSmartPDFInfo& Info = *F.Info;
         // A handler we cannot read can take no password either.
-        if (Info.Encrypted() == spDecrypted) throw TFileCryptError{405};
+        if (Info.Encrypted() == spDecrypted) throw TFileCryptError{kErrorNotEncrypted};
         if (Info.Encrypted() != spEncrypted || !Info.CheckPassword(Password))
-            throw TFileCryptError{404};
+            throw TFileCryptError{kErrorPassword};
         Info.SetPassword(Password);
         const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
             const int32_t EncryptNum = EncryptObjNum(Reader);
@@ -392,7 +381,7 @@ int32_t TVelmoPDFImpl::DecryptFile(const std::u16string& InputFileName,
             FSubProgressOffset = 0;
             if (WriteObjects(Reader, Info, Writer, false, EncryptNum,
                              [this](int32_t P) { SubProgress(P); }) < 0) {
-                FLastErrorCode = 409;
+                FLastErrorCode = kErrorNotPDF;
                 return false;
             }
             Writer.AddTrailer(Reader.TrailerDict(), 0, true, 0);
@@ -402,8 +391,9 @@ int32_t TVelmoPDFImpl::DecryptFile(const std::u16string& InputFileName,
     } catch (const TFileCryptError& E) {
         FLastErrorCode = E.Code;
         return 0;
-    } catch (...) {
-        FLastErrorCode = 403;
+    } catch (const EVelmoError& E) {
+        filetools::PassOnMissingLibrary(E);
+        FLastErrorCode = kErrorWriteOutput;
         return 0;
     }
     return 1;
@@ -448,6 +438,9 @@ int32_t TVelmoPDFImpl::SignFile(const std::u16string& InputFileName,
     if (SignatureFieldName.empty()) return 12;
     // Writing the output would destroy the input it is made from.
     if (SameFile(InputFileName, OutputFileName)) return 10;
+    // Signing cannot be done at all without libcrypto: told before the
+    // input or the key is read (0, with 901).
+    RequireCryptoLibrary();
     try {
         TVelmoPDFSigner Signer(FServices.get());
         if (OutputFileName.empty()) Signer.SetInPlace();
@@ -474,6 +467,8 @@ int32_t TVelmoPDFImpl::SignFile(const std::u16string& InputFileName,
         if (!Signer.AppendToFile(OutputFileName)) return 10;
         return Signer.ApplySignature() ? 1 : 11;
     } catch (...) {
+        // Signing answers its own results for the failures it names, and 0
+        // for any other, whatever it was.
         return 0;
     }
 }
@@ -621,6 +616,8 @@ int32_t TVelmoPDFImpl::EndSignProcessToFile(int32_t SignProcessID, const std::u1
     try {
         P->Process.Sign();
     } catch (...) {
+        // As SignFile: a failure the process does not name is result 0,
+        // read back with the process's result.
         P->Process.SignResult = 0;
     }
     return 0;
@@ -634,6 +631,8 @@ int32_t TVelmoPDFImpl::EndSignProcessToStream(int32_t SignProcessID, TStream& Ou
     try {
         P->Process.Sign();
     } catch (...) {
+        // As SignFile: a failure the process does not name is result 0,
+        // read back with the process's result.
         P->Process.SignResult = 0;
     }
     // The stream is the caller's: the process keeps no hold on it.
@@ -650,6 +649,8 @@ std::string TVelmoPDFImpl::EndSignProcessToString(int32_t SignProcessID) {
     try {
         P->Process.Sign();
     } catch (...) {
+        // As SignFile: a failure the process does not name is result 0,
+        // read back with the process's result.
         P->Process.SignResult = 0;
     }
     return P->Process.TargetString;

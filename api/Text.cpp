@@ -55,7 +55,7 @@ std::u16string TVelmoPDFImpl::FixWideText(std::u16string_view Text) {
             ++I;
         Out += u'\u00A0';
     }
-    FLastErrorCode = ErrorCharacterNotInFont;
+    FLastErrorCode = kErrorMissingGlyphs;
     return Out;
 }
 
@@ -92,7 +92,7 @@ double TVelmoPDFImpl::MinTextBoxWidth() {
 
 bool TVelmoPDFImpl::ColorForbiddenByPDFA() {
     if (FSelDoc->FPDFAMode != 1 && FSelDoc->FPDFAMode != 2) return false;
-    FLastErrorCode = 601;
+    FLastErrorCode = kErrorPDFAMode;
     return true;
 }
 
@@ -406,34 +406,29 @@ int32_t TVelmoPDFImpl::AppendSpace(double RelativeSpace) {
 
 double TVelmoPDFImpl::GetTextWidth(const std::u16string& Text) {
     EnsureFont();
-    FLastErrorCode = 0;
     return MeasureText(Text);
 }
 
 double TVelmoPDFImpl::GetTextHeight() {
     EnsureFont();
-    FLastErrorCode = 0;
     TPDFPainter* P = Painter();
     return P ? P->TextHeight() * FSelDoc->FScale : 0;
 }
 
 double TVelmoPDFImpl::GetTextAscent() {
     EnsureFont();
-    FLastErrorCode = 0;
     TPDFPainter* P = Painter();
     return P ? P->TextAscent() * FSelDoc->FScale : 0;
 }
 
 double TVelmoPDFImpl::GetTextDescent() {
     EnsureFont();
-    FLastErrorCode = 0;
     TPDFPainter* P = Painter();
     return P ? P->TextDescent() * FSelDoc->FScale : 0;
 }
 
 double TVelmoPDFImpl::GetTextBound(int32_t Edge) {
     EnsureFont();
-    FLastErrorCode = 0;
     TPDFPainter* P = Painter();
     return P ? P->TextBound(Edge) * FSelDoc->FScale : 0;
 }

@@ -4,6 +4,7 @@
 // the page boxes of a page range.
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <cstdint>
 #include <iterator>
 
@@ -47,36 +48,26 @@ TPDFTextListBase* TVelmoPDFImpl::FindTextBlocks(int32_t ID) const {
 // Page text
 
 std::u16string TVelmoPDFImpl::GetPageText(int32_t ExtractOptions) {
-    FLastErrorCode = 0;
     if (ExtractOptions < 0 || ExtractOptions > 8) return {};
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return {};
-    try {
-        if (ExtractOptions <= 2)
-            return Tree->ExtractText(ExtractOptions, nullptr, FSelDoc->GetViewOCGList());
-        std::unique_ptr<TPDFTextFunnelBase> Funnel =
-            NewPageTextFunnel(PageTextOptions(FSelDoc->TextExtractOptions, ExtractOptions), true);
-        SetUpPageTextFunnel(*Funnel, ExtractOptions);
-        return Tree->ExtractText(ExtractOptions, Funnel.get(), FSelDoc->GetViewOCGList());
-    } catch (...) {
-        return {};
-    }
+    if (ExtractOptions <= 2)
+        return Tree->ExtractText(ExtractOptions, nullptr, FSelDoc->GetViewOCGList());
+    std::unique_ptr<TPDFTextFunnelBase> Funnel =
+        NewPageTextFunnel(PageTextOptions(FSelDoc->TextExtractOptions, ExtractOptions), true);
+    SetUpPageTextFunnel(*Funnel, ExtractOptions);
+    return Tree->ExtractText(ExtractOptions, Funnel.get(), FSelDoc->GetViewOCGList());
 }
 
 int32_t TVelmoPDFImpl::ExtractPageTextBlocks(int32_t ExtractOptions) {
-    FLastErrorCode = 0;
     if (ExtractOptions != 3 && ExtractOptions != 4) return 0;
     TPDFPageTree* Tree = FSelDoc->PageTree();
     if (Tree == nullptr) return 0;
     TObject* List = nullptr;
-    try {
-        std::unique_ptr<TPDFTextFunnelBase> Funnel =
-            NewPageTextFunnel(FSelDoc->TextExtractOptions, false);
-        Funnel->SetSplitWords(ExtractOptions == 4);
-        List = Tree->GetTextList(ExtractOptions, Funnel.get(), FSelDoc->GetViewOCGList());
-    } catch (...) {
-        return 0;
-    }
+    std::unique_ptr<TPDFTextFunnelBase> Funnel =
+        NewPageTextFunnel(FSelDoc->TextExtractOptions, false);
+    Funnel->SetSplitWords(ExtractOptions == 4);
+    List = Tree->GetTextList(ExtractOptions, Funnel.get(), FSelDoc->GetViewOCGList());
     if (List == nullptr) return 0;
     return ObjectToID(List, TVPLIDKind::idTextBlocks, FSelDoc);
 }
@@ -171,9 +162,9 @@ int32_t TVelmoPDFImpl::SplitPageText(int32_t Options) {
     bool Done = false;
     try {
         Done = Tree->SplitPageText(Options);
-    } catch (...) {
+    } catch (const std::exception&) {
         ReselectFont(Size);
-        return 0;
+        throw;
     }
     ReselectFont(Size);
     return Done ? 1 : 0;

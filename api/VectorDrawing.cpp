@@ -453,12 +453,8 @@ int32_t TVelmoPDFImpl::NewPageFromCanvasDC(double DPI, int32_t Options) {
 int32_t TVelmoPDFImpl::ImportEMFFromFile(const std::u16string& FileName, int32_t FontOptions,
                                      int32_t GeneralOptions) {
     if (!FileExistsWide(FileName)) return 0;
-    try {
-        TVelmoPDFWideFileStream In(FileName, fmOpenRead | fmShareDenyWrite);
-        return ImportEMFFromStream(In, FontOptions, GeneralOptions);
-    } catch (...) {
-        return 0;
-    }
+    TVelmoPDFWideFileStream In(FileName, fmOpenRead | fmShareDenyWrite);
+    return ImportEMFFromStream(In, FontOptions, GeneralOptions);
 }
 
 int32_t TVelmoPDFImpl::ImportEMFFromStream(TStream& InStream, int32_t FontOptions,

@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "api/CallerStream.h"
 #include "api/EngineServices.h"
 #include "content/Image.h"
 #include "content/Painter.h"
@@ -58,6 +59,8 @@ TVelmoPDFImpl::~TVelmoPDFImpl() {
         FRenderers.clear();
         FDocs.clear();
     } catch (...) {
+        // The object goes whatever freeing its documents raises: nothing
+        // is left to report it to.
     }
 }
 
@@ -79,28 +82,38 @@ void TVelmoPDFImpl::SetOnProgressMessage(TVelmoPDFProgressMessageEvent Handler) 
 }
 
 // The one place where a failure that left a method becomes an error code:
-// what the engine raises says what kind of failure it was.
-void TVelmoPDFImpl::NoteEscapedException() noexcept {
+// what was raised says what kind of failure it was, and the method's row
+// of the fallback table which code that kind gives.
+void TVelmoPDFImpl::NoteEscapedException(int32_t Code, int32_t ReadCode,
+                                         int32_t WriteCode) noexcept {
+    const auto ByKind = [&](TVPLErrorKind Kind) {
+        if (Code != kCodeByKind) return Code;
+        switch (Kind) {
+            case ekFileAccess:
+                return kErrorFileAccess;
+            case ekLimit:
+                // A size beyond what the engine holds: memory it will not take.
+                return kErrorOutOfMemory;
+            default:
+                return kErrorInternal;
+        }
+    };
+    int32_t Noted = kErrorNone;
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        FLastErrorCode = ErrorOutOfMemory;
+        Noted = kErrorOutOfMemory;
+    } catch (const ECallerStreamError& E) {
+        const int32_t Stream = E.Writing() ? WriteCode : ReadCode;
+        Noted = Stream != kErrorNone ? Stream : ByKind(E.Kind());
     } catch (const EVelmoError& E) {
-        switch (E.Kind()) {
-            case ekFileAccess:
-                FLastErrorCode = ErrorFileNotOpened;
-                break;
-            case ekLimit:
-                // A size beyond what the engine holds: memory it will not take.
-                FLastErrorCode = ErrorOutOfMemory;
-                break;
-            default:
-                FLastErrorCode = ErrorUnexpected;
-                break;
-        }
+        Noted = E.Kind() == ekLibraryMissing ? kErrorInternal : ByKind(E.Kind());
     } catch (...) {
-        FLastErrorCode = ErrorUnexpected;
+        // Anything else that reached the boundary is a fault of the
+        // engine: the method's code, or 901.
+        Noted = ByKind(ekInternal);
     }
+    if (Noted != kErrorNone) FLastErrorCode = Noted;
 }
 
 // ---------------------------------------------------------------------------
@@ -225,15 +238,9 @@ int32_t TVelmoPDFImpl::LastErrorCode() {
     return r;
 }
 
-std::u16string TVelmoPDFImpl::LibraryVersion() {
-    FLastErrorCode = 0;
-    return u"11.14";
-}
+std::u16string TVelmoPDFImpl::LibraryVersion() { return u"11.14"; }
 
-std::u16string TVelmoPDFImpl::LibraryVersionEx() {
-    FLastErrorCode = 0;
-    return u"11.14.1.0";
-}
+std::u16string TVelmoPDFImpl::LibraryVersionEx() { return u"11.14.1.0"; }
 
 int32_t TVelmoPDFImpl::DocumentCount() { return static_cast<int32_t>(FDocs.size()); }
 
@@ -335,6 +342,8 @@ int32_t TVelmoPDFImpl::TestTempPath() {
             result = read == written ? 1 : 0;
         }
     } catch (...) {
+        // The test answers whether the folder takes a file: whatever stops
+        // it, it does not.
         result = 0;
     }
     DeleteFileWide(name);

@@ -113,19 +113,16 @@ public:
     TVelmoPDFImpl(const TVelmoPDFImpl&) = delete;
     TVelmoPDFImpl& operator=(const TVelmoPDFImpl&) = delete;
 
-    // Error codes of a failure that a method raises rather than reports by
-    // a code of its own, recorded where the exception reaches the public
-    // class's boundary: anything unforeseen, a failed allocation, a file
-    // the call names that cannot be opened or made.
-    static constexpr int32_t ErrorUnexpected = 901;
-    static constexpr int32_t ErrorOutOfMemory = 902;
-    static constexpr int32_t ErrorFileNotOpened = 903;
-    // Text held characters the selected font cannot draw; each was drawn
-    // (and measured) as a space in their place.
-    static constexpr int32_t ErrorCharacterNotInFont = 701;
+    // The code column "kind" of tools/api-fallbacks.txt: the code follows
+    // what was raised.
+    static constexpr int32_t kCodeByKind = -1;
     // Called from within a catch block of the public class's forwarders:
-    // records the exception being handled by one of those codes.
-    void NoteEscapedException() noexcept;
+    // records the exception being handled as the method's table says. Code
+    // is the code of a failure of the engine (kCodeByKind: by its kind,
+    // kErrorNone: none); ReadCode and WriteCode those of the caller's stream
+    // failing to be read or written. Want of memory is 902 and a run-time
+    // library that cannot be loaded 901, whatever the method.
+    void NoteEscapedException(int32_t Code, int32_t ReadCode, int32_t WriteCode) noexcept;
 
 protected:
     // What the navigation IDs of one document need: the objects handed out
@@ -406,7 +403,10 @@ protected:
     TPDFIndRef* FindDAPage(TVPLDAFile& File, int32_t PageRef);
     // The ID of an object of the file; it resolves until the file closes.
     int32_t DAObjectID(TVPLDAFile& File, void* Obj, TVPLIDKind Kind);
-    int32_t DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly);
+    // Kept, when given, is the stream Link reads: it lives as long as the
+    // open file.
+    int32_t DAOpen(std::unique_ptr<TSmartPDFLink> Link, bool ReadOnly,
+                   std::unique_ptr<TStream> Kept = nullptr);
     void DAClose(TVPLDAFile* File);
     // The whole file with the changes, object by object, onto Out; an
     // object the file holds that cannot be read is written as null.

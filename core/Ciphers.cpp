@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/Digests.h"
 #include "core/Random.h"
 #include "platform/crypto/CryptoLibrary.h"
 
@@ -25,6 +26,7 @@ const EVP_CIPHER* CbcCipher(size_t KeyLength) {
 }
 
 std::string RunCBC(std::string_view Key, std::string_view IV, std::string_view Data, int Enc) {
+    RequireCryptoLibrary();
     const EVP_CIPHER* cipher = CbcCipher(Key.size());
     // Never produce output that the cipher did not write.
     if (Data.empty() || !cipher || IV.size() != 16 || Data.size() % 16 != 0 ||

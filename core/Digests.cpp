@@ -8,6 +8,11 @@
 
 namespace velmo {
 
+void RequireCryptoLibrary() {
+    if (CryptoApi() == nullptr)
+        throw EVelmoError("libcrypto cannot be loaded", ekLibraryMissing);
+}
+
 TDCP_evphash::~TDCP_evphash() { vcrypto::EVP_MD_CTX_free(FContext); }
 
 void TDCP_evphash::Burn() {
@@ -18,6 +23,7 @@ void TDCP_evphash::Burn() {
 
 void TDCP_evphash::InitWith(const EVP_MD* Md) {
     Burn();
+    RequireCryptoLibrary();
     if (!FContext)
         FContext = vcrypto::EVP_MD_CTX_new();
     if (!FContext || vcrypto::EVP_DigestInit_ex(FContext, Md, nullptr) != 1)
@@ -141,6 +147,7 @@ TMD5Digest MD5OfString(std::string_view S) {
 
 std::string MD5OfStream(TStream& Stream) {
     Stream.Seek(0, soBeginning);
+    RequireCryptoLibrary();
     EVP_MD_CTX* ctx = vcrypto::EVP_MD_CTX_new();
     if (!ctx || vcrypto::EVP_DigestInit_ex(ctx, vcrypto::EVP_md5(), nullptr) != 1) {
         vcrypto::EVP_MD_CTX_free(ctx);

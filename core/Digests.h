@@ -19,6 +19,12 @@ typedef struct evp_md_st EVP_MD;
 
 namespace velmo {
 
+// Raises EVelmoError (ekLibraryMissing) when libcrypto cannot be loaded:
+// called before anything that digests, ciphers or signs, so that the
+// missing library is told as such and not as a damaged file or a failed
+// allocation.
+void RequireCryptoLibrary();
+
 // Raised by Update and Final on an object that is not initialised.
 class EDCP_hash : public EVelmoError {
 public:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the two halves of the public class's forwarding from its header.
 
-Usage: apigen.py <public header> <methods.inc> <forward.cpp>
+Usage: apigen.py <public header> <fallback table> <methods.inc> <forward.cpp>
 
 The public header declares the methods of TVelmoPDF, one declaration per
 statement, comments in // form. methods.inc receives the same declarations
@@ -9,7 +9,17 @@ for the implementation class's body; forward.cpp defines each public method
 as a call of the implementation's method of the same name, which turns an
 exception that escapes it into an error code and the method's failure
 value. Constructors, the destructor, deleted members and constants are left
-to the hand-written code. Any declaration the script cannot read stops the build."""
+to the hand-written code. Any declaration the script cannot read stops the build.
+
+What each method does when it fails is read from the fallback table
+(tools/api-fallbacks.txt): whether the forwarder clears the error code on
+entry, the code an exception that escapes the method gives, the code a
+failure of the caller's own stream gives, and the failure value. The build
+stops when a method of the header is missing from the table, when the table
+names a method the header does not declare, or when a row does not fit its
+method (a stream code for a method that takes no stream, or none for one
+that does; a failure value of the wrong kind; a code the header does not
+name)."""
 import re
 import sys
 
@@ -85,29 +95,112 @@ def split_params(params):
     return out
 
 
-def forwarder(decl):
+class TFallback:
+    """One row of the fallback table."""
+
+    def __init__(self, line, clear, code, stream, failure):
+        self.line, self.clear, self.code, self.stream, self.failure = line, clear, code, stream, failure
+
+
+def error_constants(header):
+    """The header's named error codes: number -> name."""
+    text = open(header, encoding="utf-8").read()
+    return {int(v): n for n, v in re.findall(r"inline constexpr int32_t (kError\w+) = (\d+);", text)}
+
+
+def fallbacks(path, constants):
+    """The table's rows by method name. Columns: method, clear|keep, the
+    code of an escaping exception (a number, "kind": by what was raised,
+    "none": no code), the code of a failure of the caller's stream (a number,
+    "reading/writing" when the two differ, or "-" for a method that takes no
+    stream), the failure value."""
+    rows = {}
+    for number, line in enumerate(open(path, encoding="utf-8"), 1):
+        s = line.split("#", 1)[0].split()
+        if not s:
+            continue
+        where = "%s:%d" % (path, number)
+        if len(s) != 5:
+            sys.exit("apigen: %s: a row has five columns: method clear code stream failure" % where)
+        name, clear, code, stream, failure = s
+        if name in rows:
+            sys.exit("apigen: %s: %s is listed twice" % (where, name))
+        if clear not in ("clear", "keep"):
+            sys.exit("apigen: %s: '%s' is neither clear nor keep" % (where, clear))
+        for value in [code] + stream.split("/", 1):
+            if value not in ("kind", "none", "-") and (not value.isdigit() or int(value) not in constants):
+                sys.exit("apigen: %s: %s is no error code of the header" % (where, value))
+        if code == "-" or stream in ("kind", "none"):
+            sys.exit("apigen: %s: code is a number, kind or none; stream a number or -" % where)
+        rows[name] = TFallback(where, clear == "clear", code, stream, failure)
+    return rows
+
+
+def code_constant(value, constants):
+    if value == "kind":
+        return "TVelmoPDFImpl::kCodeByKind"
+    if value in ("none", "-"):
+        return "kErrorNone"
+    return constants[int(value)]
+
+
+def forwarder(decl, row, constants):
     m = re.match(r"^(.*?)\b(\w+)\s*\((.*)\)\s*(const)?$", decl)
     if not m:
         sys.exit("apigen: cannot read '%s'" % decl)
     result, name, params, const = m.group(1).strip(), m.group(2), m.group(3), m.group(4)
-    names = []
+    names, streams = [], []
     for p in split_params(params):
         pm = re.search(r"(\w+)\s*$", p)
         if not pm or pm.group(1) == p:
             sys.exit("apigen: parameter without a name in '%s'" % decl)
-        names.append("std::forward<decltype(%s)>(%s)" % (pm.group(1), pm.group(1)))
+        if re.match(r"^TStream\s*&", p):
+            # The caller's stream is seen through a stream that tells its
+            # failures from the engine's.
+            streams.append("        TCallerStream Caller%s(%s);\n" % (pm.group(1), pm.group(1)))
+            names.append("Caller%s" % pm.group(1))
+        else:
+            names.append("std::forward<decltype(%s)>(%s)" % (pm.group(1), pm.group(1)))
+    if bool(streams) != (row.stream != "-"):
+        sys.exit("apigen: %s: %s %s a stream: its stream code must be %s" %
+                 (row.line, name, "takes" if streams else "takes no",
+                  "a number" if streams else "-"))
+    kinds = {"void": ("-",), "std::string": ('""',), "std::u16string": ('""',),
+             "HDC": ("null",), "TPrinter*": ("null",)}
+    allowed = kinds.get(result)
+    if allowed is None:
+        ok = re.match(r"^-?\d+(\.\d+)?$", row.failure) is not None
+    else:
+        ok = row.failure in allowed
+    if not ok:
+        sys.exit("apigen: %s: '%s' is no failure value for %s's %s" % (row.line, row.failure, name, result))
     qual = " const" if const else ""
+    failed = {"-": "return;", '""': "return {};", "null": "return nullptr;"}.get(
+        row.failure, "return %s;" % row.failure)
+    clear = "    FImpl->FLastErrorCode = kErrorNone;\n" if row.clear else ""
+    reading, writing = (row.stream.split("/", 1) * 2)[:2]
     # No exception leaves the public class: one that gets this far is
-    # recorded as an error code and the method gives its failure value.
-    failed = "return;" if result == "void" else "return {};"
+    # recorded as the code the table gives the method, and the method
+    # gives its failure value.
     return ("%s TVelmoPDF::%s(%s)%s {\n"
+            "%s"
             "    try {\n"
+            "%s"
             "        return FImpl->%s(%s);\n"
             "    } catch (...) {\n"
-            "        FImpl->NoteEscapedException();\n"
+            "        FImpl->NoteEscapedException(%s, %s, %s);\n"
             "        %s\n"
             "    }\n"
-            "}\n") % (result, name, params, qual, name, ", ".join(names), failed)
+            "}\n") % (result, name, params, qual, clear, "".join(streams), name, ", ".join(names),
+                       code_constant(row.code, constants), code_constant(reading, constants),
+                       code_constant(writing, constants), failed)
+
+
+def method_name(decl):
+    m = re.match(r"^(.*?)\b(\w+)\s*\((.*)\)\s*(const)?$", decl)
+    if not m:
+        sys.exit("apigen: cannot read '%s'" % decl)
+    return m.group(2)
 
 
 def write_if_changed(path, text):
@@ -121,15 +214,24 @@ def write_if_changed(path, text):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) != 5:
         sys.exit(__doc__)
     decls = list(declarations(argv[1]))
+    constants = error_constants(argv[1])
+    rows = fallbacks(argv[2], constants)
+    names = [method_name(d) for d in decls]
+    missing = [n for n in names if n not in rows]
+    if missing:
+        sys.exit("apigen: %s: no fallback for %s" % (argv[2], ", ".join(missing)))
+    extra = sorted(set(rows) - set(names))
+    if extra:
+        sys.exit("apigen: %s: %s declared by no method of the header" % (argv[2], ", ".join(extra)))
     note = "// Made by tools/apigen.py from include/velmopdf/VelmoPDF.h; do not edit.\n"
-    write_if_changed(argv[2], note + "".join("    %s;\n" % d for d in decls))
-    cpp = [note, "#include <utility>\n\n#include \"api/VelmoPDFImpl.h\"\n\nnamespace velmo {\n\n"]
-    cpp += [forwarder(d) + "\n" for d in decls]
+    write_if_changed(argv[3], note + "".join("    %s;\n" % d for d in decls))
+    cpp = [note, "#include <utility>\n\n#include \"api/CallerStream.h\"\n#include \"api/VelmoPDFImpl.h\"\n\nnamespace velmo {\n\n"]
+    cpp += [forwarder(d, rows[n], constants) + "\n" for d, n in zip(decls, names)]
     cpp.append("}  // namespace velmo\n")
-    write_if_changed(argv[3], "".join(cpp))
+    write_if_changed(argv[4], "".join(cpp))
 
 
 if __name__ == "__main__":

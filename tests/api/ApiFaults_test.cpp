@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 using velmo::TVelmoPDF;
 
 // A caller's stream that raises in every call: a method handed it lets the
-// exception out to the public class, which records 901, or 902 for a failed
+// exception out to the public class, which records the method's code for a
+// stream that cannot be written (903 for SaveToStream), or 902 for a failed
 // allocation.
 class TRaisingStream : public velmo::TStream {
 public:
@@ -55,8 +56,8 @@ std::string AfterRaisingSave(bool OutOfMemory) {
 }
 
 TEST(ApiFaults, EscapedExceptionsThrowAndOtherCodesAreAnswers) {
-    EXPECT_EQ(AfterRaisingSave(false),
-              "fixture.pdf: SaveToStream let an exception escape the library (error 901)");
+    // The caller's own stream failing is an answer about that stream.
+    EXPECT_EQ(AfterRaisingSave(false), "code 903");
     EXPECT_EQ(AfterRaisingSave(true),
               "fixture.pdf: SaveToStream let an exception escape the library (error 902, out of "
               "memory)");
