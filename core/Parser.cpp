@@ -402,7 +402,9 @@ TPDFObject* TPDFStructure::DecodeWithLength(std::string_view Source, int64_t& Ob
     try {
         Pr.Lex.SkipFiller();
         Result = Pr.ParseObject();
-    } catch (const EVelmoError& E) {
+    } catch (EVelmoError& E) {
+        E.Locate(ReadingObjNum,
+                 ReadingBase >= 0 ? ReadingBase + static_cast<int64_t>(Pr.Lex.Position()) : -1);
         NoteDiagnostic(Diagnostics, E, "object syntax");
         Result = nullptr;
     }

@@ -110,27 +110,33 @@ std::string TPDFStream::GetDecodedStreamWithLookup(const TPDFFindObjectEvent& Lo
                 ObjAs<TPDFDictionary>(Resolve(Arr->GetItem(static_cast<int32_t>(I)), Lookup));
     }
 
-    for (size_t I = 0; I < Filters.size(); ++I) {
-        const std::string& F = *Filters[I];
-        if (F == "FlateDecode" || F == "Fl") {
-            TPDFFlateParms P = PredictorParms(Parms[I], Lookup);
-            Result =
-                P.Predictor < 2 ? FlateDecompress(Result) : FlateDecompressWithPredictor(Result, P);
-        } else if (F == "RunLengthDecode" || F == "RL") {
-            Result = DecodeRunLength(Result);
-        } else if (F == "ASCII85Decode" || F == "A85") {
-            Result = DecodeASCII85(Result);
-        } else if (F == "ASCIIHexDecode" || F == "AHx") {
-            Result = DecodeASCIIHex(Result);
-        } else if (F == "LZWDecode" || F == "LZW") {
-            TPDFLZWParms P = PredictorParms(Parms[I], Lookup);
-            TPDFLZWDecompressor D;
-            D.SetFillOrder(foTop);
-            D.SetInitialCodeSize(9);
-            D.SetEarlyChange(ParmValue(Parms[I], "EarlyChange", 1, Lookup) == 1);
-            Result = D.Decompress(Result, P);
+    // A filter that fails tells which object's data it failed on.
+    try {
+        for (size_t I = 0; I < Filters.size(); ++I) {
+            const std::string& F = *Filters[I];
+            if (F == "FlateDecode" || F == "Fl") {
+                TPDFFlateParms P = PredictorParms(Parms[I], Lookup);
+                Result = P.Predictor < 2 ? FlateDecompress(Result)
+                                         : FlateDecompressWithPredictor(Result, P);
+            } else if (F == "RunLengthDecode" || F == "RL") {
+                Result = DecodeRunLength(Result);
+            } else if (F == "ASCII85Decode" || F == "A85") {
+                Result = DecodeASCII85(Result);
+            } else if (F == "ASCIIHexDecode" || F == "AHx") {
+                Result = DecodeASCIIHex(Result);
+            } else if (F == "LZWDecode" || F == "LZW") {
+                TPDFLZWParms P = PredictorParms(Parms[I], Lookup);
+                TPDFLZWDecompressor D;
+                D.SetFillOrder(foTop);
+                D.SetInitialCodeSize(9);
+                D.SetEarlyChange(ParmValue(Parms[I], "EarlyChange", 1, Lookup) == 1);
+                Result = D.Decompress(Result, P);
+            }
+            // Any other filter (the image codecs, Crypt) is passed over.
         }
-        // Any other filter (the image codecs, Crypt) is passed over.
+    } catch (EVelmoError& E) {
+        E.Locate(IndObjNum());
+        throw;
     }
     return Result;
 }

@@ -78,6 +78,11 @@ public:
     // The owning document's list of what was mended or passed over (not
     // owned; nil: nothing is kept).
     TPDFDiagnostics* Diagnostics = nullptr;
+    // The file's object being read, and where the text given to
+    // DecodeWithLength starts in the file (-1: not known), so that a failure
+    // of its syntax is recorded with them; 0 and -1 outside such a read.
+    int32_t ReadingObjNum = 0;
+    int64_t ReadingBase = -1;
     bool OldFormat = true;
     std::string PDFPrecision = "0.0000";
     int32_t PDFPrecNum = 4;

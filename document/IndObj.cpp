@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Diagnostics.h"
 #include "core/PdfLexer.h"
 #include "core/Structure.h"
 #include "document/ByteScan.h"
@@ -300,6 +301,24 @@ void TPDFIndObj::Decode() {
         return;
     }
     DepthGuard guard(FParent->FDecodeDepth);
+    // What fails to read while this object is read is told with its number
+    // (an object read on the way, through a reference, sets its own).
+    struct TReading {
+        TPDFStructure& S;
+        int32_t ObjNum;
+        int64_t Base;
+        TReading(TPDFStructure& AS, int32_t Num)
+            : S(AS), ObjNum(AS.ReadingObjNum), Base(AS.ReadingBase) {
+            S.ReadingObjNum = Num;
+            S.ReadingBase = -1;
+        }
+        ~TReading() {
+            S.ReadingObjNum = ObjNum;
+            S.ReadingBase = Base;
+        }
+        TReading(const TReading&) = delete;
+        TReading& operator=(const TReading&) = delete;
+    } reading(*store, FObjNum);
     if (FCompact && !FRecoded)
         DecodeCompact();
     else if (FDecodeMode == 2 || FDecodeMode == 3)
@@ -327,6 +346,10 @@ void TPDFIndObj::Decode() {
             DecodeByPosition();
         }
     }
+    if (FDecodeError && !FRecoded)
+        NoteDiagnostic(store->Diagnostics, ekDamagedData,
+                       "object not found at the table's offset nor by a scan of the file", FObjNum,
+                       FCompact ? -1 : FPosition);
     FObj->Own(FObjNum, FGenNum);
 }
 
@@ -457,7 +480,10 @@ void TPDFIndObj::DecodeByPosition() {
     }
     const std::string_view t = inSource ? src : std::string_view(text);
     int64_t len = 0;
+    // Read in the file's own text, a position in it is an offset.
+    if (inSource) store->ReadingBase = 0;
     TPDFObject* v = store->DecodeWithLength(t, len, static_cast<int64_t>(h.End) + 1);
+    store->ReadingBase = -1;
     if (inSource) FLength = len;
     if (auto* d = ObjAs<TPDFDictionary>(v)) {
         if (!(inSource && FDecodeMode == 3)) {

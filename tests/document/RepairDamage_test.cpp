@@ -294,3 +294,36 @@ TEST(RepairDamage, NewObjectsTakeNoNumberADanglingReferenceNames) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(RepairDamage, AnObjectThatCannotBeReadIsNamedWithItsNumberAndOffset) {
+    // Object 6, which the catalog names, nests deeper than any object may:
+    // reading it fails, and the list says which object and where.
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R /Extra 6 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Obj(3, Page(2, "a"));
+    b.Obj(4, Page(2, "b"));
+    b.Obj(5, "<< /Title (located) >>");
+    b.Obj(6, std::string(600, '[') + std::string(600, ']'));
+    const int64_t Start = b.offsets[6];
+    const int64_t End = static_cast<int64_t>(b.data.size());
+    b.StartXRef(b.Table("/Root 1 0 R /Info 5 0 R"));
+    TPDFDocument d{*vpltest::EngineServices()};
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    d.GetObjectSource(6);
+    const auto& items = d.Diagnostics().Items();
+    const auto syntax = std::find_if(items.begin(), items.end(), [](const TPDFDiagnostic& I) {
+        return I.Text.find("object syntax") != std::string::npos;
+    });
+    ASSERT_NE(syntax, items.end());
+    EXPECT_EQ(syntax->Code, ekLimit);
+    EXPECT_EQ(syntax->ObjNum, 6);
+    EXPECT_GT(syntax->Offset, Start);
+    EXPECT_LT(syntax->Offset, End);
+}
+
+}  // namespace
+}  // namespace velmo
