@@ -2,7 +2,8 @@
 // caller hands in may raise anything, or move fewer bytes than asked; the
 // engine sees either as an ECallerStreamError, which says whether reading
 // or writing failed, so that the method reports the failure of the caller's
-// stream by its own code and not as one of the engine.
+// stream by its own code and not as one of the engine. The forwarders of
+// the public class wrap every stream argument in one.
 #pragma once
 
 #include <cstdint>
@@ -34,15 +35,26 @@ public:
     void SetSize(int64_t NewSize) override;
 
     TStream& Caller() const { return FCaller; }
+    // Raises the stream's failure again when it failed, also when what met
+    // the failure took it for an answer (a render that records the failed
+    // write as a problem of the page, say): a call whose stream failed
+    // fails with the stream's code.
+    void PassOnFailure() const;
 
 private:
+    [[noreturn]] void Fail(const char* Message, bool Writing);
+    template <class TCall>
+    auto Guard(bool Writing, TCall&& Call) -> decltype(Call());
+
     TStream& FCaller;
+    bool FFailed = false;
+    bool FFailedWriting = false;
 };
 
 // A stream to keep past the call that was given Stream (an open direct-
 // access file reads its input later): a new TCallerStream over the caller's
 // own stream when Stream is one, else nullptr (Stream is the engine's own,
 // and kept as it is).
-std::unique_ptr<TStream> KeepCallerStream(TStream& Stream);
+std::unique_ptr<TCallerStream> KeepCallerStream(TStream& Stream);
 
 }  // namespace velmo

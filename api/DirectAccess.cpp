@@ -125,8 +125,9 @@ int32_t TVelmoPDFImpl::DAOpenFileReadOnly(const std::u16string& InputFileName,
 // The link reads the stream after this call: what it reads through is kept
 // with the open file. A stream that cannot be read gives 401.
 int32_t TVelmoPDFImpl::DAOpenFromStream(TStream& InStream, const std::u16string& Password) {
-    std::unique_ptr<TStream> Kept = KeepCallerStream(InStream);
+    std::unique_ptr<TCallerStream> Kept = KeepCallerStream(InStream);
     auto Link = std::make_unique<TSmartPDFLink>(Kept ? *Kept : InStream, Password, FServices.get());
+    if (Kept) Kept->PassOnFailure();
     return DAOpen(std::move(Link), false, std::move(Kept));
 }
 

@@ -101,7 +101,7 @@ int32_t TVelmoPDFImpl::AddImageFromString(const std::string& Source, int32_t Opt
 
 int32_t TVelmoPDFImpl::AddImageFromFileOffset(const std::u16string& FileName, int32_t Offset,
                                           int32_t DataLength, int32_t Options) {
-    if (Offset < 0 || DataLength < 0) return 0;
+    if (Offset < 0 || DataLength < 0 || !FileExistsWide(FileName)) return 0;
     TVelmoPDFWideFileStream in(FileName, fmOpenRead | fmShareDenyWrite);
     // A range past the end of the file cannot be read; it is refused
     // before anything of that size is allocated.

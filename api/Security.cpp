@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "api/CallerStream.h"
 #include "api/FileToolsSupport.h"
 #include "api/VelmoPDFImpl.h"
 #include "core/Digests.h"
@@ -403,6 +404,9 @@ int32_t TVelmoPDFImpl::DecryptFile(const std::u16string& InputFileName,
 // Signing
 
 struct TVelmoPDFImpl::TVPLSignProcess {
+    // The caller's source stream, read when the process ends, seen as the
+    // public class sees the caller's streams; freed after the process.
+    std::unique_ptr<TStream> KeptSource;
     TVelmoPDFSignProcess Process;
 };
 
@@ -499,7 +503,8 @@ int32_t TVelmoPDFImpl::NewSignProcessFromFile(const std::u16string& InputFile,
 int32_t TVelmoPDFImpl::NewSignProcessFromStream(TStream& InputStream, const std::u16string& Password) {
     auto P = std::make_unique<TVPLSignProcess>();
     P->Process.SourceDataType = dtStream;
-    P->Process.SourceStream = &InputStream;
+    P->KeptSource = KeepCallerStream(InputStream);
+    P->Process.SourceStream = P->KeptSource ? P->KeptSource.get() : &InputStream;
     P->Process.SourcePassword = Password;
     return AddSignProcess(std::move(P));
 }

@@ -63,6 +63,9 @@ TSmartPDFLink::TSmartPDFLink(const std::u16string& InputFile, const std::u16stri
         }
         Open(*FInputStream, Password);
     } catch (const EVelmoError& E) {
+        // A run-time library that cannot be loaded is no fault of the file:
+        // it is told as what it is.
+        if (E.Kind() == ekLibraryMissing) throw;
         // The link stays closed; what was built so far goes.
         FDiagnostics.Add(E, "file not opened");
         FOkay = false;

@@ -131,6 +131,9 @@ TVPLLoadResult TPDFDocument::LoadSequence(const std::u16string& Password) {
     } catch (const EVelmoError& E) {
         FDiagnostics.Add(E, "file not loaded");
         Reset();
+        // A run-time library that cannot be loaded is no fault of the file:
+        // it is told as what it is.
+        if (E.Kind() == ekLibraryMissing) throw;
         return lrError;
     }
 }

@@ -2,6 +2,7 @@
 """Makes the two halves of the public class's forwarding from its header.
 
 Usage: apigen.py <public header> <fallback table> <methods.inc> <forward.cpp>
+       apigen.py selftest <public header> <fallback table>
 
 The public header declares the methods of TVelmoPDF, one declaration per
 statement, comments in // form. methods.inc receives the same declarations
@@ -149,7 +150,7 @@ def forwarder(decl, row, constants):
     if not m:
         sys.exit("apigen: cannot read '%s'" % decl)
     result, name, params, const = m.group(1).strip(), m.group(2), m.group(3), m.group(4)
-    names, streams = [], []
+    names, streams, stream_names = [], [], []
     for p in split_params(params):
         pm = re.search(r"(\w+)\s*$", p)
         if not pm or pm.group(1) == p:
@@ -158,12 +159,13 @@ def forwarder(decl, row, constants):
             # The caller's stream is seen through a stream that tells its
             # failures from the engine's.
             streams.append("        TCallerStream Caller%s(%s);\n" % (pm.group(1), pm.group(1)))
+            stream_names.append(pm.group(1))
             names.append("Caller%s" % pm.group(1))
         else:
             names.append("std::forward<decltype(%s)>(%s)" % (pm.group(1), pm.group(1)))
     if bool(streams) != (row.stream != "-"):
-        sys.exit("apigen: %s: %s %s a stream: its stream code must be %s" %
-                 (row.line, name, "takes" if streams else "takes no",
+        sys.exit("apigen: %s: %s %s: its stream code must be %s" %
+                 (row.line, name, "takes a stream" if streams else "takes no stream",
                   "a number" if streams else "-"))
     kinds = {"void": ("-",), "std::string": ('""',), "std::u16string": ('""',),
              "HDC": ("null",), "TPrinter*": ("null",)}
@@ -182,16 +184,27 @@ def forwarder(decl, row, constants):
     # No exception leaves the public class: one that gets this far is
     # recorded as the code the table gives the method, and the method
     # gives its failure value.
+    call = "FImpl->%s(%s)" % (name, ", ".join(names))
+    if streams:
+        # A failure of the caller's stream that the engine took for an
+        # answer fails the call all the same.
+        passed = "".join("        Caller%s.PassOnFailure();\n" % n for n in stream_names)
+        if result == "void":
+            body = "        %s;\n%s" % (call, passed)
+        else:
+            body = "        auto Result = %s;\n%s        return Result;\n" % (call, passed)
+    else:
+        body = "        return %s;\n" % call
     return ("%s TVelmoPDF::%s(%s)%s {\n"
             "%s"
             "    try {\n"
             "%s"
-            "        return FImpl->%s(%s);\n"
+            "%s"
             "    } catch (...) {\n"
             "        FImpl->NoteEscapedException(%s, %s, %s);\n"
             "        %s\n"
             "    }\n"
-            "}\n") % (result, name, params, qual, clear, "".join(streams), name, ", ".join(names),
+            "}\n") % (result, name, params, qual, clear, "".join(streams), body,
                        code_constant(row.code, constants), code_constant(reading, constants),
                        code_constant(writing, constants), failed)
 
@@ -213,23 +226,74 @@ def write_if_changed(path, text):
         f.write(text)
 
 
-def main(argv):
-    if len(argv) != 5:
-        sys.exit(__doc__)
-    decls = list(declarations(argv[1]))
-    constants = error_constants(argv[1])
-    rows = fallbacks(argv[2], constants)
+def checked(header, table):
+    """The header's declarations, their names, the table's rows and the
+    forwarders, or the build's stop."""
+    decls = list(declarations(header))
+    constants = error_constants(header)
+    rows = fallbacks(table, constants)
     names = [method_name(d) for d in decls]
     missing = [n for n in names if n not in rows]
     if missing:
-        sys.exit("apigen: %s: no fallback for %s" % (argv[2], ", ".join(missing)))
+        sys.exit("apigen: %s: no fallback for %s" % (table, ", ".join(missing)))
     extra = sorted(set(rows) - set(names))
     if extra:
-        sys.exit("apigen: %s: %s declared by no method of the header" % (argv[2], ", ".join(extra)))
+        sys.exit("apigen: %s: %s declared by no method of the header" % (table, ", ".join(extra)))
+    return decls, names, [forwarder(d, rows[n], constants) for d, n in zip(decls, names)]
+
+
+def selftest(header, table):
+    """Plants each fault in a copy of the table: each must stop the build
+    with its own message; the table as it is must pass."""
+    import os
+    import tempfile
+    text = open(table, encoding="utf-8").read()
+    checked(header, table)
+    faults = [
+        ("a method left out", lambda t: re.sub(r"(?m)^LoadFromFile .*\n", "", t),
+         "no fallback for LoadFromFile"),
+        ("a method that does not exist", lambda t: t + "NoSuchMethod keep kind - 0\n",
+         "NoSuchMethod declared by no method"),
+        ("a stream method without its stream code",
+         lambda t: re.sub(r"(?m)^(SaveToStream\s+\S+\s+\S+\s+)\S+", r"\g<1>-", t),
+         "SaveToStream takes a stream"),
+        ("a stream code for a method without a stream",
+         lambda t: re.sub(r"(?m)^(SaveToFile\s+\S+\s+\S+\s+)\S+", r"\g<1>903", t),
+         "SaveToFile takes no stream"),
+        ("a code the header does not name",
+         lambda t: re.sub(r"(?m)^(LoadFromFile\s+\S+\s+)\S+", r"\g<1>444", t),
+         "444 is no error code"),
+        ("a failure value of the wrong kind",
+         lambda t: re.sub(r"(?m)^(SaveToString(\s+\S+){3}\s+)\S+$", r"\g<1>0", t),
+         "'0' is no failure value for SaveToString"),
+    ]
+    failed = []
+    for what, plant, expected in faults:
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False, encoding="utf-8") as f:
+            f.write(plant(text))
+        try:
+            checked(header, f.name)
+            failed.append("%s: passed" % what)
+        except SystemExit as e:
+            if expected not in str(e.code):
+                failed.append("%s: %s" % (what, e.code))
+        finally:
+            os.unlink(f.name)
+    if failed:
+        sys.exit("apigen selftest:\n" + "\n".join(failed))
+
+
+def main(argv):
+    if len(argv) == 4 and argv[1] == "selftest":
+        selftest(argv[2], argv[3])
+        return
+    if len(argv) != 5:
+        sys.exit(__doc__)
+    decls, names, forwarders = checked(argv[1], argv[2])
     note = "// Made by tools/apigen.py from include/velmopdf/VelmoPDF.h; do not edit.\n"
     write_if_changed(argv[3], note + "".join("    %s;\n" % d for d in decls))
     cpp = [note, "#include <utility>\n\n#include \"api/CallerStream.h\"\n#include \"api/VelmoPDFImpl.h\"\n\nnamespace velmo {\n\n"]
-    cpp += [forwarder(d, rows[n], constants) + "\n" for d, n in zip(decls, names)]
+    cpp += [f + "\n" for f in forwarders]
     cpp.append("}  // namespace velmo\n")
     write_if_changed(argv[4], "".join(cpp))
 

@@ -9,10 +9,16 @@
 // with a code clears the code on entry and sets it on failure; LastErrorCode
 // reads and clears it (the codes are listed in the README, "Using the
 // library"). No exception leaves the class: a method that cannot go on
-// gives its failure value (0, 0.0, empty, null) with code 903 for a file
-// or stream that cannot be opened, made, read or written, 902 for want of
-// memory (or a size beyond what the engine will hold), and 901 for anything
-// else (a run-time library that cannot be loaded among them).
+// gives its failure value (0, 0.0, empty, null) with its own code where it
+// has one, else 903 for a file or stream that cannot be opened, made, read
+// or written, 902 for want of memory (or a size beyond what the engine will
+// hold), and 901 for anything else; want of memory is always 902, and a
+// run-time library that cannot be loaded always 901. A stream of the
+// caller's that fails (raises, or moves fewer bytes than asked) gives 401
+// for an input and 403 for an output where the method reads or writes
+// files with those codes (LoadFromStream, MergeStreams, DAOpenFromStream,
+// DASaveToStream, DASaveCopyToStream), else 903. The whole list, method by
+// method, is tools/api-fallbacks.txt.
 //
 // Text, file names and passwords are UTF-16 (std::u16string); byte strings
 // (PDF source, file contents) are std::string. A file name holding a NUL
@@ -424,7 +430,7 @@ public:
     // nothing was produced.
     std::string SaveToString();
     // Writes the bytes of SaveToString at the stream's position (not rewound);
-    // 1 when bytes were produced.
+    // 1 when bytes were produced; a stream that cannot take them 0 with 903.
     int32_t SaveToStream(TStream& OutStream);
     // Appends the selected document's changes to the existing file as an
     // incremental update; 1, or 0 without an error code.
@@ -1157,7 +1163,8 @@ public:
     // drawing library (libcairo) no page is drawn: 0 with error 901.
     int32_t RenderPageToFile(double DPI, int32_t Page, int32_t Options,
                              const std::u16string& FileName);
-    // As RenderPageToFile into a stream at its position (no PNG transparency).
+    // As RenderPageToFile into a stream at its position (no PNG transparency);
+    // a stream that cannot take the picture 0 with 903. Clears the code.
     int32_t RenderPageToStream(double DPI, int32_t Page, int32_t Options, TStream& Target);
     // As RenderPageToStream, returning the bytes; empty on failure.
     std::string RenderPageToString(double DPI, int32_t Page, int32_t Options);
@@ -2591,7 +2598,8 @@ public:
     // As DAOpenFile, the file opened for reading only.
     int32_t DAOpenFileReadOnly(const std::u16string& InputFileName,
                                const std::u16string& Password);
-    // The stream must stay open until the handle is closed.
+    // The stream must stay open until the handle is closed. A stream that
+    // cannot be read: 0 with 401.
     int32_t DAOpenFromStream(TStream& InStream, const std::u16string& Password);
     // Closes a direct-access file handle without saving. 1.
     int32_t DACloseFile(int32_t FileHandle);

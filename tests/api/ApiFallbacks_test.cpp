@@ -6,15 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/modules/LibraryNames.h"
+#include "platform/modules/Modules.h"
+#include "tests/content/ImageFixtures.h"
+#include "tests/direct/SignFiles.h"
+#include "tests/platform/MappedLibraries.h"
 #include "tests/support/TestSupport.h"
 #include "velmopdf/Stream.h"
 #include "velmopdf/VelmoPDF.h"
@@ -84,8 +93,8 @@ TEST(ApiFallbacks, AFailingCallerStreamGivesTheMethodsOneCode) {
     const std::string Pdf = OnePage();
     velmo::TStringStream Good(Pdf);
     const std::vector<TStreamCase> Cases = {
-        {"LoadFromStream",
-         [](TVelmoPDF& L, velmo::TStream& S) { return L.LoadFromStream(S, u""); }, 401},
+        {"LoadFromStream", [](TVelmoPDF& L, velmo::TStream& S) { return L.LoadFromStream(S, u""); },
+         401},
         {"DAOpenFromStream",
          [](TVelmoPDF& L, velmo::TStream& S) { return L.DAOpenFromStream(S, u""); }, 401},
         {"MergeStreams, first input",
@@ -137,13 +146,12 @@ TEST(ApiFallbacks, AFailingCallerStreamGivesTheMethodsOneCode) {
 }
 
 TEST(ApiFallbacks, SaveImageToStreamTellsAFailingStream) {
-    vpltest::TempDir Dir;
     TVelmoPDF L;
-    ASSERT_EQ(L.LoadFromString(OnePage(), u""), 1);
-    const std::string Bmp = L.RenderPageToString(20, 1, velmo::kRenderBMP);
-    ASSERT_FALSE(Bmp.empty());
-    velmo::TStringStream Image(Bmp);
+    const std::string Png = vpltest::Png(2, 8, 4, 4);
+    velmo::TStringStream Image(Png);
     ASSERT_NE(L.AddImageFromStream(Image, 0), 0);
+    velmo::TStringStream Saved;
+    ASSERT_EQ(L.SaveImageToStream(Saved), 1);
     for (const TFailure How : {TFailure::Raises, TFailure::Short}) {
         TFailingStream S(How, "");
         EXPECT_EQ(L.SaveImageToStream(S), 0);
@@ -163,6 +171,67 @@ TEST(ApiFallbacks, AMethodThatClearsTheCodeClearsItOnEntry) {
     TFailingStream Fails(TFailure::Raises, "");
     EXPECT_EQ(L.SaveToStream(Fails), 0);
     EXPECT_EQ(L.LastErrorCode(), 903);
+}
+
+// Without libcrypto every road that needs it answers 901, and no output is
+// made. The files are made by this run; the calls are made in a new run of
+// this program, where a stand-in module takes libcrypto's name before the
+// library is first asked for (the fixtures' folder is handed on in the
+// environment, so the new run does not make them again with the library).
+TEST(ApiFallbacks, WithoutLibcryptoEveryRoadGives901) {
+    static const char* const kFixtures = "VPL_FALLBACK_CRYPTO_FIXTURES";
+    std::unique_ptr<vpltest::TempDir> Made;
+    if (std::getenv(kFixtures) == nullptr) {
+        Made = std::make_unique<vpltest::TempDir>();
+        const fs::path Dir = Made->path();
+        vpltest::WriteFile(Dir / "one.pdf", OnePage());
+        vpltest::WriteFile(Dir / "key.pfx", signtest::MakePFX("secret", true));
+        TVelmoPDF L;
+        ASSERT_EQ(L.LoadFromString(OnePage(), u""), 1);
+        ASSERT_EQ(L.Encrypt(u"owner", u"", 4, L.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1)), 1);
+        ASSERT_EQ(L.SaveToFile(Wide(Dir / "aes256.pdf")), 1);
+        setenv(kFixtures, Dir.string().c_str(), 1);
+    }
+    vpltest::InNewProcess([] {
+        if (!velmo::RegisterModule(velmo::kCryptoLibrary, {})) return std::string("no stand-in\n");
+        const fs::path Dir = std::getenv(kFixtures);
+        const fs::path Out = Dir / "out.pdf";
+        struct TCase {
+            const char* Name;
+            std::function<int32_t(TVelmoPDF&)> Call;
+        };
+        const std::vector<TCase> Cases = {
+            {"EncryptFile",
+             [&](TVelmoPDF& L) {
+                 return L.EncryptFile(Wide(Dir / "one.pdf"), Wide(Out), u"o", u"u", 3,
+                                      L.EncodePermissions(1, 1, 1, 1, 1, 1, 1, 1));
+             }},
+            {"DecryptFile",
+             [&](TVelmoPDF& L) { return L.DecryptFile(Wide(Dir / "aes256.pdf"), Wide(Out), u""); }},
+            {"SignFile",
+             [&](TVelmoPDF& L) {
+                 return L.SignFile(Wide(Dir / "one.pdf"), u"", u"Signature1", Wide(Out),
+                                   Wide(Dir / "key.pfx"), u"secret", u"", u"", u"");
+             }},
+            {"DAOpenFile",
+             [&](TVelmoPDF& L) { return L.DAOpenFile(Wide(Dir / "aes256.pdf"), u""); }},
+            {"LoadFromFile",
+             [&](TVelmoPDF& L) { return L.LoadFromFile(Wide(Dir / "aes256.pdf"), u""); }},
+        };
+        std::string Failures;
+        for (const TCase& C : Cases) {
+            TVelmoPDF L;
+            const int32_t Result = C.Call(L);
+            const int32_t Code = L.LastErrorCode();
+            if (Result != 0 || Code != 901)
+                Failures += std::string(C.Name) + ": " + std::to_string(Result) + " with code " +
+                            std::to_string(Code) + ", not 0 with 901\n";
+            if (fs::exists(Out)) Failures += std::string(C.Name) + ": an output was made\n";
+            fs::remove(Out);
+        }
+        return Failures;
+    });
+    if (Made) unsetenv(kFixtures);
 }
 
 // Every source of api/: its text without comments and string literals.
@@ -185,8 +254,8 @@ TEST(ApiFallbacks, ApiSetsNoLiteralCodeAndCatchesEverythingOnlyWhereItMust) {
     // "any other failure", the object's end, the destructors that put the
     // selected page back, and the caller's streams, which may raise anything.
     const std::map<std::string, int> Allowed = {
-        {"Documents.cpp", 3}, {"VelmoPDF.cpp", 3},  {"Security.cpp", 4},
-        {"Print.cpp", 2},     {"Render.cpp", 1},    {"FormFields.cpp", 1},
+        {"Documents.cpp", 3},    {"VelmoPDF.cpp", 3},     {"Security.cpp", 4},
+        {"Print.cpp", 2},        {"Render.cpp", 1},       {"FormFields.cpp", 1},
         {"HtmlStateGuard.h", 1}, {"CallerStream.cpp", 1},
     };
     const std::regex Literal(
@@ -197,7 +266,8 @@ TEST(ApiFallbacks, ApiSetsNoLiteralCodeAndCatchesEverythingOnlyWhereItMust) {
         std::smatch M;
         std::string Codes = Text;
         // Zero, the cleared code, is no failure code.
-        Codes = std::regex_replace(Codes, std::regex(R"((FLastErrorCode|ErrorCode)\s*=\s*0\s*;)"), "");
+        Codes =
+            std::regex_replace(Codes, std::regex(R"((FLastErrorCode|ErrorCode)\s*=\s*0\s*;)"), "");
         EXPECT_FALSE(std::regex_search(Codes, M, Literal)) << "a literal code: " << M.str();
         const auto N = std::distance(std::sregex_iterator(Text.begin(), Text.end(), CatchAll),
                                      std::sregex_iterator());

@@ -100,7 +100,7 @@ TEST(ApiFaults, CorpusDriverFailsTheFileAnExceptionEscapedOn) {
             Report = "load failed";
             return 0;
         }
-        TRaisingStream S(false);
+        TRaisingStream S(true);
         Report = "saved " + std::to_string(L.SaveToStream(S));
         vpltest::ErrorCodeAfter(L, "SaveToStream", File.filename().string());
         return 0;
@@ -113,7 +113,7 @@ TEST(ApiFaults, CorpusDriverFailsTheFileAnExceptionEscapedOn) {
     EXPECT_EQ(R.failures,
               (std::vector<std::string>{
                   "raises.pdf: failed\nsaved 0\nexception escaped: raises.pdf: SaveToStream let an "
-                  "exception escape the library (error 901)"}));
+                  "exception escape the library (error 902, out of memory)"}));
     EXPECT_EQ(R.skipped, (std::vector<std::string>{"unloadable.pdf: does not load"}));
 }
 

@@ -311,7 +311,8 @@ TEST(ApiMisuseTable, AnExceptionFromTheCallersStreamBecomesAnErrorCode) {
         int32_t R = -1;
         EXPECT_NO_THROW(R = L.SaveToStream(S));
         EXPECT_EQ(R, 0);
-        EXPECT_EQ(L.LastErrorCode(), OutOfMemory ? ErrorOutOfMemory : ErrorUnexpected);
+        // The caller's stream that cannot be written is SaveToStream's 903.
+        EXPECT_EQ(L.LastErrorCode(), OutOfMemory ? ErrorOutOfMemory : ErrorFileNotOpened);
         EXPECT_EQ(L.PageCount(), 1);
         EXPECT_FALSE(L.SaveToString().empty());
     }

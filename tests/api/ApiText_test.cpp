@@ -406,22 +406,24 @@ TEST(ApiText, BreakStringSeparatesWrappedLines) {
 // Error codes
 
 TEST(ApiText, MeasuringClearsTheErrorCodeDrawingLeavesIt) {
-    TVelmoPDFImpl Lib;
-    Lib.FSelDoc->SetPDFAMode(2);
+    // Through the public class, whose forwarders clear the code of the
+    // methods that clear it.
+    TVelmoPDF Lib;
+    ASSERT_EQ(Lib.SetPDFAMode(2), 1);
     struct TCase {
         const char* Name;
-        std::function<void(TVelmoPDFImpl&)> Call;
+        std::function<void(TVelmoPDF&)> Call;
         int32_t Code;
     };
     const TCase Cases[] = {
-        {"GetTextWidth", [](TVelmoPDFImpl& L) { L.GetTextWidth(u"a"); }, 0},
-        {"GetTextHeight", [](TVelmoPDFImpl& L) { L.GetTextHeight(); }, 0},
-        {"GetTextAscent", [](TVelmoPDFImpl& L) { L.GetTextAscent(); }, 0},
-        {"GetTextDescent", [](TVelmoPDFImpl& L) { L.GetTextDescent(); }, 0},
-        {"GetTextBound", [](TVelmoPDFImpl& L) { L.GetTextBound(1); }, 0},
-        {"DrawWrappedText", [](TVelmoPDFImpl& L) { L.DrawWrappedText(1, 700, 99, u"a"); }, 601},
-        {"GetWrappedTextLineCount", [](TVelmoPDFImpl& L) { L.GetWrappedTextLineCount(99, u"a"); }, 601},
-        {"DrawText", [](TVelmoPDFImpl& L) { L.DrawText(1, 700, u"a"); }, 601},
+        {"GetTextWidth", [](TVelmoPDF& L) { L.GetTextWidth(u"a"); }, 0},
+        {"GetTextHeight", [](TVelmoPDF& L) { L.GetTextHeight(); }, 0},
+        {"GetTextAscent", [](TVelmoPDF& L) { L.GetTextAscent(); }, 0},
+        {"GetTextDescent", [](TVelmoPDF& L) { L.GetTextDescent(); }, 0},
+        {"GetTextBound", [](TVelmoPDF& L) { L.GetTextBound(1); }, 0},
+        {"DrawWrappedText", [](TVelmoPDF& L) { L.DrawWrappedText(1, 700, 99, u"a"); }, 601},
+        {"GetWrappedTextLineCount", [](TVelmoPDF& L) { L.GetWrappedTextLineCount(99, u"a"); }, 601},
+        {"DrawText", [](TVelmoPDF& L) { L.DrawText(1, 700, u"a"); }, 601},
     };
     for (const TCase& C : Cases) {
         ASSERT_EQ(Lib.SetTextColorCMYK(0, 0, 0, 1), 0);

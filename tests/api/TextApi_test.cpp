@@ -200,18 +200,22 @@ std::multiset<std::string> OnlyOf(const std::vector<std::string>& Ops,
 // ---------------------------------------------------------------------------
 
 TEST(TextApi, OptionsOutsideTheirRangesGiveNothing) {
-    TVelmoPDFImpl Lib;
-    LoadHello(Lib);
+    // Both methods clear the code on entry: through the public class, after
+    // a failed load has set one.
+    TVelmoPDF Public;
+    ASSERT_EQ(Public.LoadFromString(HelloPdf(), u""), 1);
     for (int32_t Option : {9, -1, 100}) {
-        Lib.FLastErrorCode = 7;
-        EXPECT_EQ(Lib.GetPageText(Option), u"") << Option;
-        EXPECT_EQ(Lib.LastErrorCode(), 0) << Option;
+        ASSERT_EQ(Public.LoadFromString("not a PDF", u""), 0);
+        EXPECT_EQ(Public.GetPageText(Option), u"") << Option;
+        EXPECT_EQ(Public.LastErrorCode(), 0) << Option;
     }
     for (int32_t Option : {5, 2, 0, -3}) {
-        Lib.FLastErrorCode = 7;
-        EXPECT_EQ(Lib.ExtractPageTextBlocks(Option), 0) << Option;
-        EXPECT_EQ(Lib.LastErrorCode(), 0) << Option;
+        ASSERT_EQ(Public.LoadFromString("not a PDF", u""), 0);
+        EXPECT_EQ(Public.ExtractPageTextBlocks(Option), 0) << Option;
+        EXPECT_EQ(Public.LastErrorCode(), 0) << Option;
     }
+    TVelmoPDFImpl Lib;
+    LoadHello(Lib);
     // A text-block ID is needed; a document's ID or a made-up one is none.
     const int32_t DocID = Lib.SelectedDocument();
     EXPECT_EQ(Lib.GetTextBlockCount(DocID), 0);

@@ -51,7 +51,9 @@ TEST(VelmoPDF, FreshObjectHasOneSelectedBlankDocument) {
 }
 
 TEST(VelmoPDF, LastErrorCodeIsReadAndCleared) {
-    TVelmoPDFImpl lib;
+    // Through the public class, whose forwarders clear the code of the
+    // methods that clear it.
+    TVelmoPDF lib;
     EXPECT_EQ(lib.LoadFromFile(u"/no/such/file.pdf", u""), 0);
     EXPECT_EQ(lib.LastErrorCode(), 401);
     EXPECT_EQ(lib.LastErrorCode(), 0);
