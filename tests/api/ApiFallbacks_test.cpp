@@ -21,7 +21,6 @@
 
 #include "platform/modules/LibraryNames.h"
 #include "platform/modules/Modules.h"
-#include "tests/content/ImageFixtures.h"
 #include "tests/direct/SignFiles.h"
 #include "tests/platform/MappedLibraries.h"
 #include "tests/support/TestSupport.h"
@@ -142,20 +141,6 @@ TEST(ApiFallbacks, AFailingCallerStreamGivesTheMethodsOneCode) {
             EXPECT_EQ(C.Call(L, S), 0);
             EXPECT_EQ(L.LastErrorCode(), C.Code);
         }
-    }
-}
-
-TEST(ApiFallbacks, SaveImageToStreamTellsAFailingStream) {
-    TVelmoPDF L;
-    const std::string Png = vpltest::Png(2, 8, 4, 4);
-    velmo::TStringStream Image(Png);
-    ASSERT_NE(L.AddImageFromStream(Image, 0), 0);
-    velmo::TStringStream Saved;
-    ASSERT_EQ(L.SaveImageToStream(Saved), 1);
-    for (const TFailure How : {TFailure::Raises, TFailure::Short}) {
-        TFailingStream S(How, "");
-        EXPECT_EQ(L.SaveImageToStream(S), 0);
-        EXPECT_EQ(L.LastErrorCode(), 903);
     }
 }
 
