@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/VelmoPDFImpl.h"
@@ -361,6 +363,86 @@ TEST(FileTools, MergeFileListFastJoinsFormsAndOutlines) {
         EXPECT_EQ(lib.DAGetFormFieldCount(h), c.Fields) << c.Files[0];
         EXPECT_EQ(TopOutlineTitles(lib, h), c.Titles) << c.Files[0];
         lib.DACloseFile(h);
+    }
+}
+
+// A one-page file with a form of one text field: the field Name holds
+// Value and shows it in the form font its /DA names, from the fonts of the
+// form's /DR (each entry a name and a base font); no appearance stream, so
+// a reader builds the field's look from /DA and /DR.
+std::string FormFile(const std::string& Name, const std::string& Value, const std::string& DAFont,
+                     const std::vector<std::pair<std::string, std::string>>& Fonts) {
+    std::string fontDict;
+    std::vector<std::string> fontBodies;
+    for (const auto& [key, base] : Fonts) {
+        fontDict += " /" + key + " " + std::to_string(6 + fontBodies.size()) + " 0 R";
+        fontBodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
+                             (base == "ZapfDingbats" ? "" : " /Encoding /WinAnsiEncoding") + " >>");
+    }
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+        "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + Name + ") /V (" + Value + ") /DA (/" +
+            DAFont + " 12 Tf 0 g) /F 4 /Rect [72 600 272 620] /P 3 0 R >>",
+        "<< /Fields [4 0 R] /NeedAppearances true /DR << /Font <<" + fontDict + " >> >> >>",
+    };
+    bodies.insert(bodies.end(), fontBodies.begin(), fontBodies.end());
+    return ClassicFile(bodies);
+}
+
+// The second file's fields keep the fonts their /DA names: the merged form's
+// /DR, which held only the first file's font, gains the second file's, so
+// the field built from its value shows it. Merging two files, by pairs and
+// in one pass alike.
+TEST(FileTools, MergedFormsKeepTheSecondFilesFieldFonts) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "first.pdf", FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
+    vpltest::WriteFile(
+        dir / "second.pdf",
+        FormFile("date", "2024-05-17", "Helv", {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
+    const std::u16string first = Wide(dir / "first.pdf"), second = Wide(dir / "second.pdf");
+    const std::u16string out = Wide(dir / "out.pdf");
+    const struct {
+        const char* Road;
+        std::function<int32_t(TVelmoPDFImpl&)> Merge;
+        int32_t Result;
+    } roads[] = {
+        {"MergeFiles", [&](TVelmoPDFImpl& L) { return L.MergeFiles(first, second, out); }, 1},
+        {"MergeFileList",
+         [&](TVelmoPDFImpl& L) {
+             L.AddToFileList(u"forms", first);
+             L.AddToFileList(u"forms", second);
+             return L.MergeFileList(u"forms", out);
+         },
+         2},
+        {"MergeFileListFast",
+         [&](TVelmoPDFImpl& L) {
+             L.AddToFileList(u"forms", first);
+             L.AddToFileList(u"forms", second);
+             return L.MergeFileListFast(u"forms", out);
+         },
+         2},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        fs::remove(dir / "out.pdf");
+        TVelmoPDFImpl lib;
+        ASSERT_EQ(road.Merge(lib), road.Result);
+        ASSERT_EQ(lib.LoadFromFile(out, u""), 1);
+        std::set<std::u16string> fonts;
+        for (int32_t i = 1; i <= lib.GetFormFontCount(); ++i) fonts.insert(lib.GetFormFontName(i));
+        // Each name read through its reference in the merged numbering.
+        EXPECT_EQ(fonts, (std::set<std::u16string>{u"Times-Roman", u"Helvetica", u"ZapfDingbats"}));
+        // The field drawn from its value into its page, in the /Helv the
+        // second file brought.
+        const int32_t field = lib.FindFormFieldByTitle(u"date");
+        ASSERT_NE(field, 0);
+        EXPECT_EQ(lib.GetFormFieldValue(field), u"2024-05-17");
+        EXPECT_EQ(lib.UpdateAndFlattenFormField(field), 1);
+        ASSERT_EQ(lib.SelectPage(2), 1);
+        EXPECT_NE(WideToUTF8(lib.GetPageText(kTextOptionLines)).find("2024-05-17"),
+                  std::string::npos);
     }
 }
 
