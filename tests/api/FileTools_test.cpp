@@ -18,6 +18,7 @@
 #include "platform/files/Stream.h"
 #include "platform/text/AnsiCodePage.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/FormMergeFixtures.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DALinkFiles.h"
 #include "tests/support/TestSupport.h"
@@ -366,41 +367,17 @@ TEST(FileTools, MergeFileListFastJoinsFormsAndOutlines) {
     }
 }
 
-// A one-page file with a form of one text field: the field Name holds
-// Value and shows it in the form font its /DA names, from the fonts of the
-// form's /DR (each entry a name and a base font); no appearance stream, so
-// a reader builds the field's look from /DA and /DR.
-std::string FormFile(const std::string& Name, const std::string& Value, const std::string& DAFont,
-                     const std::vector<std::pair<std::string, std::string>>& Fonts) {
-    std::string fontDict;
-    std::vector<std::string> fontBodies;
-    for (const auto& [key, base] : Fonts) {
-        fontDict += " /" + key + " " + std::to_string(6 + fontBodies.size()) + " 0 R";
-        fontBodies.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
-                             (base == "ZapfDingbats" ? "" : " /Encoding /WinAnsiEncoding") + " >>");
-    }
-    std::vector<std::string> bodies = {
-        "<< /Type /Catalog /Pages 2 0 R /AcroForm 5 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
-        "<< /Type /Page /Parent 2 0 R /Annots [4 0 R] >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (" + Name + ") /V (" + Value + ") /DA (/" +
-            DAFont + " 12 Tf 0 g) /F 4 /Rect [72 600 272 620] /P 3 0 R >>",
-        "<< /Fields [4 0 R] /NeedAppearances true /DR << /Font <<" + fontDict + " >> >> >>",
-    };
-    bodies.insert(bodies.end(), fontBodies.begin(), fontBodies.end());
-    return ClassicFile(bodies);
-}
-
 // The second file's fields keep the fonts their /DA names: the merged form's
 // /DR, which held only the first file's font, gains the second file's, so
 // the field built from its value shows it. Merging two files, by pairs and
 // in one pass alike.
 TEST(FileTools, MergedFormsKeepTheSecondFilesFieldFonts) {
     vpltest::TempDir dir;
-    vpltest::WriteFile(dir / "first.pdf", FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
-    vpltest::WriteFile(
-        dir / "second.pdf",
-        FormFile("date", "2024-05-17", "Helv", {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
+    vpltest::WriteFile(dir / "first.pdf",
+                       vpltest::FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
+    vpltest::WriteFile(dir / "second.pdf",
+                       vpltest::FormFile("date", "2024-05-17", "Helv",
+                                         {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
     const std::u16string first = Wide(dir / "first.pdf"), second = Wide(dir / "second.pdf");
     const std::u16string out = Wide(dir / "out.pdf");
     const struct {
