@@ -172,6 +172,12 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         if (DocB.HasFields())
             DocA.AddFields(DocB.GetFieldsArray(), DocB.GetCOArray(), N1,
                            DocB.FormNeedAppearances());
+        // The second file's fields name their fonts in its form's resources
+        // (/DA "/Helv 0 Tf"): without them in the merged form's, a reader
+        // that builds the fields' appearances has no font to show them in.
+        // The first file's font of a name both use is kept, as the one-pass
+        // merge keeps it.
+        if (TPDFDictionary* Fonts = DocB.AcroFormFonts()) DocA.AddFieldFonts(Fonts, N1);
         if (DocB.HasOutline()) {
             if (DocA.HasOutline())
                 DocA.AppendOutline(DocB, N1);

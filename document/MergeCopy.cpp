@@ -278,6 +278,10 @@ TPDFIndObj* TPDFDocument::AppendIndObjAt(int32_t ObjNum, TPDFObject* Obj) {
 
 bool TPDFDocument::Merge(TPDFDocument* Next) {
     if (!Next || Next == this || !FPageTree || !Next->FPageTree) return false;
+    // What was drawn on either open page since it was last flushed belongs
+    // to the trees read below.
+    FPageTree->FlushPainter();
+    Next->FPageTree->FlushPainter();
     // Both page trees must be joinable the way the merge joins them: the
     // root of each an object of its own (the root the document reads its
     // pages from), and this root's /Kids there to hold the other tree.
@@ -455,6 +459,8 @@ bool TPDFDocument::Merge(TPDFDocument* Next) {
 bool TPDFDocument::CopyPagesFromDoc(TPDFDocument* SourceDoc, std::string_view PageRanges,
                                     bool SortList, bool AllowDuplicates) {
     if (!SourceDoc || SourceDoc == this || !FPageTree || !SourceDoc->PageTree()) return false;
+    // What was drawn on the source's open page belongs to the pages copied.
+    SourceDoc->PageTree()->FlushPainter();
     // The source's pages numbered as its tree numbers them everywhere else;
     // a page that cannot be read is neither copied nor pointed at.
     TPDFPageTree* srcTree = SourceDoc->PageTree();

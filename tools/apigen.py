@@ -9,8 +9,10 @@ statement, comments in // form. methods.inc receives the same declarations
 for the implementation class's body; forward.cpp defines each public method
 as a call of the implementation's method of the same name, which turns an
 exception that escapes it into an error code and the method's failure
-value. Constructors, the destructor, deleted members and constants are left
-to the hand-written code. Any declaration the script cannot read stops the build.
+value. Every call that is not one of the content writer's own first brings
+the selected document's open page up to date (api/OpenPage.h). Constructors,
+the destructor, deleted members and constants are left to the hand-written
+code. Any declaration the script cannot read stops the build.
 
 What each method does when it fails is read from the fallback table
 (tools/api-fallbacks.txt): whether the forwarder clears the error code on
@@ -28,10 +30,12 @@ import sys
 class TStatement:
     """One statement of the public class: its first line's number in the
     header, the run of // lines directly above it (no blank line between;
-    section rules "// ----" are not part of it) and its text on one line."""
+    section rules "// ----" are not part of it), its text on one line and
+    the title of the section rule above it."""
 
-    def __init__(self, line, comment, text):
+    def __init__(self, line, comment, text, section=""):
         self.line, self.comment, self.text = line, comment, text
+        self.section = section
 
 
 def statements(header):
@@ -39,13 +43,15 @@ def statements(header):
     start = text.index("class TVelmoPDF {")
     end = text.index("\nprivate:", start)
     first = text.count("\n", 0, start) + 2
-    comment, pending, pending_line = [], [], 0
+    comment, pending, pending_line, section = [], [], 0, ""
     for number, line in enumerate(text[text.index("\n", start) + 1:end].split("\n"), first):
         s = line.strip()
         code = re.sub(r"//.*", "", s).strip()
         if not pending:
             if s.startswith("//"):
-                if not s.startswith("// ----"):
+                if s.startswith("// ----"):
+                    section = s.strip("/ -")
+                else:
                     comment.append(s[2:].strip())
                 continue
             if not code or code == "public:":
@@ -56,7 +62,7 @@ def statements(header):
         while ";" in " ".join(pending):
             joined = " ".join(pending)
             head, tail = joined.split(";", 1)
-            yield TStatement(pending_line, comment, " ".join(head.split()))
+            yield TStatement(pending_line, comment, " ".join(head.split()), section)
             comment = []
             pending = [tail] if tail.strip() else []
 
@@ -69,14 +75,52 @@ def forwarded(stmt):
                 or d.startswith("TVelmoPDF(") or d.startswith("~TVelmoPDF("))
 
 
-def declarations(header):
+# Sections whose methods only set the content writer's state, measure with
+# it or draw through it. Drawing stays in the writer's buffer between them:
+# copying the page's content after each would make a page of n calls cost n
+# squared. Every other method settles the open page first, so that nothing
+# reads a page short of what was drawn on it; a method added anywhere else
+# settles without anyone having to remember it.
+WRITER_SECTIONS = {
+    "Fonts (selection)",
+    "Text state, drawing and measuring",
+    "HTML text",
+    "Barcodes",
+    "Vector drawing and the metafile canvas",
+}
+# Methods of those sections that make or fill a page rather than draw on it.
+WRITER_SECTION_SETTLING = {"LoadFromCanvasDC", "NewPageFromCanvasDC"}
+# Methods of other sections that set the writer's state or choose what it
+# draws next, often called between drawing calls.
+WRITER_METHODS = {
+    "SetFillColorSep", "SetLineColorSep", "SetTransparency", "SetBlendMode", "SetOverprint",
+    "SetFillShader", "SetLineShader", "SetFillTilingPattern", "SelectImage",
+}
+
+
+def settles(stmt):
+    """Whether the forwarder brings the open page up to date before the call:
+    every method but the content writer's own (its sections' and any Draw*
+    method, which draws on the open page through it)."""
+    name = method_name(stmt.text)
+    if name.startswith("Draw") or name in WRITER_METHODS:
+        return False
+    return stmt.section not in WRITER_SECTIONS or name in WRITER_SECTION_SETTLING
+
+
+def forwarded_statements(header):
     for stmt in statements(header):
         d = stmt.text
         if not d or not forwarded(stmt):
             continue
         if "{" in d or "}" in d or "=" in d:
             sys.exit("apigen: cannot forward '%s': declare it without a body or default" % d)
-        yield d
+        yield stmt
+
+
+def declarations(header):
+    for stmt in forwarded_statements(header):
+        yield stmt.text
 
 
 def split_params(params):
@@ -145,7 +189,8 @@ def code_constant(value, constants):
     return constants[int(value)]
 
 
-def forwarder(decl, row, constants):
+def forwarder(stmt, row, constants):
+    decl = stmt.text
     m = re.match(r"^(.*?)\b(\w+)\s*\((.*)\)\s*(const)?$", decl)
     if not m:
         sys.exit("apigen: cannot read '%s'" % decl)
@@ -181,6 +226,7 @@ def forwarder(decl, row, constants):
         row.failure, "return %s;" % row.failure)
     clear = "    FImpl->FLastErrorCode = kErrorNone;\n" if row.clear else ""
     reading, writing = (row.stream.split("/", 1) * 2)[:2]
+    settle = "        SettleOpenPage(*FImpl);\n" if settles(stmt) else ""
     # No exception leaves the public class: one that gets this far is
     # recorded as the code the table gives the method, and the method
     # gives its failure value.
@@ -200,11 +246,12 @@ def forwarder(decl, row, constants):
             "    try {\n"
             "%s"
             "%s"
+            "%s"
             "    } catch (...) {\n"
             "        FImpl->NoteEscapedException(%s, %s, %s);\n"
             "        %s\n"
             "    }\n"
-            "}\n") % (result, name, params, qual, clear, "".join(streams), body,
+            "}\n") % (result, name, params, qual, clear, settle, "".join(streams), body,
                        code_constant(row.code, constants), code_constant(reading, constants),
                        code_constant(writing, constants), failed)
 
@@ -229,17 +276,23 @@ def write_if_changed(path, text):
 def checked(header, table):
     """The header's declarations, their names, the table's rows and the
     forwarders, or the build's stop."""
-    decls = list(declarations(header))
+    stmts = list(forwarded_statements(header))
+    decls = [s.text for s in stmts]
     constants = error_constants(header)
     rows = fallbacks(table, constants)
     names = [method_name(d) for d in decls]
+    # A renamed section or method would quietly make its calls settle.
+    gone = [s for s in sorted(WRITER_SECTIONS) if not any(d.section == s for d in stmts)]
+    gone += sorted((WRITER_METHODS | WRITER_SECTION_SETTLING) - set(names))
+    if gone:
+        sys.exit("apigen: the header has no section or method called '%s'" % gone[0])
     missing = [n for n in names if n not in rows]
     if missing:
         sys.exit("apigen: %s: no fallback for %s" % (table, ", ".join(missing)))
     extra = sorted(set(rows) - set(names))
     if extra:
         sys.exit("apigen: %s: %s declared by no method of the header" % (table, ", ".join(extra)))
-    return decls, names, [forwarder(d, rows[n], constants) for d, n in zip(decls, names)]
+    return decls, names, [forwarder(s, rows[n], constants) for s, n in zip(stmts, names)]
 
 
 def selftest(header, table):
@@ -292,7 +345,7 @@ def main(argv):
     decls, names, forwarders = checked(argv[1], argv[2])
     note = "// Made by tools/apigen.py from include/velmopdf/VelmoPDF.h; do not edit.\n"
     write_if_changed(argv[3], note + "".join("    %s;\n" % d for d in decls))
-    cpp = [note, "#include <utility>\n\n#include \"api/CallerStream.h\"\n#include \"api/VelmoPDFImpl.h\"\n\nnamespace velmo {\n\n"]
+    cpp = [note, "#include <utility>\n\n#include \"api/CallerStream.h\"\n#include \"api/OpenPage.h\"\n#include \"api/VelmoPDFImpl.h\"\n\nnamespace velmo {\n\n"]
     cpp += [f + "\n" for f in forwarders]
     cpp.append("}  // namespace velmo\n")
     write_if_changed(argv[4], "".join(cpp))

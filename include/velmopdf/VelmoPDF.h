@@ -2768,6 +2768,8 @@ public:
     // ---- Merging files ----
     // Files merged object by object without loading them: the objects of
     // each further file are numbered after those of the files before it.
+    // The merged form holds every file's fields and the form fonts they
+    // name (of a font name two files give, the first file's).
     // Outputs are written through a temporary file in the output's folder
     // that takes the output's name only once complete: a failure leaves an
     // existing output as it was and makes no file. Codes: 401 an input

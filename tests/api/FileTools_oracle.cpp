@@ -6,6 +6,7 @@
 // and every top-level outline item, and the merged files go through the
 // compliance check, the linearizer and the transformer.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <filesystem>
 #include <map>
@@ -13,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
 #include "core/Unicode.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/FormMergeFixtures.h"
 #include "tests/api/QpdfDocumentView.h"
 #include "tests/support/MiniJson.h"
 #include "tests/support/TestSupport.h"
@@ -389,6 +390,37 @@ TEST(oracle, merge_forms_outlines) {
         }
     }
     if (run == 0) GTEST_SKIP() << "corpus files missing";
+}
+
+// A reader that builds the merged form's fields from /DA and /DR finds the
+// fonts the second file's field names: poppler draws the field without
+// saying it lacks one, as it draws the second file alone.
+TEST(oracle, merged_form_fonts) {
+    VPL_REQUIRE_TOOL("pdftoppm");
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "first.pdf",
+                       vpltest::FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
+    vpltest::WriteFile(dir / "second.pdf",
+                       vpltest::FormFile("date", "2024-05-17", "Helv",
+                                         {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
+    const auto complaints = [&](const fs::path& File) {
+        const auto r = vpltest::RunCommand(
+            {"pdftoppm", "-r", "20", "-png", File.string(), (dir / "page").string()});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::string out;
+        std::smatch m;
+        for (auto it = r.err.cbegin();
+             std::regex_search(it, r.err.cend(), m, std::regex("Unknown font tag[^\n]*"));
+             it = m.suffix().first)
+            out += m.str() + "\n";
+        return out;
+    };
+    ASSERT_EQ(complaints(dir / "second.pdf"), "");
+    TVelmoPDF lib;
+    ASSERT_EQ(
+        lib.MergeFiles(Wide(dir / "first.pdf"), Wide(dir / "second.pdf"), Wide(dir / "out.pdf")),
+        1);
+    EXPECT_EQ(complaints(dir / "out.pdf"), "");
 }
 
 }  // namespace file_tools_oracle

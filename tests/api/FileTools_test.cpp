@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/VelmoPDFImpl.h"
@@ -16,6 +18,7 @@
 #include "platform/files/Stream.h"
 #include "platform/text/AnsiCodePage.h"
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/FormMergeFixtures.h"
 #include "tests/direct/DAFiles.h"
 #include "tests/direct/DALinkFiles.h"
 #include "tests/support/TestSupport.h"
@@ -361,6 +364,62 @@ TEST(FileTools, MergeFileListFastJoinsFormsAndOutlines) {
         EXPECT_EQ(lib.DAGetFormFieldCount(h), c.Fields) << c.Files[0];
         EXPECT_EQ(TopOutlineTitles(lib, h), c.Titles) << c.Files[0];
         lib.DACloseFile(h);
+    }
+}
+
+// The second file's fields keep the fonts their /DA names: the merged form's
+// /DR, which held only the first file's font, gains the second file's, so
+// the field built from its value shows it. Merging two files, by pairs and
+// in one pass alike.
+TEST(FileTools, MergedFormsKeepTheSecondFilesFieldFonts) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "first.pdf",
+                       vpltest::FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
+    vpltest::WriteFile(dir / "second.pdf",
+                       vpltest::FormFile("date", "2024-05-17", "Helv",
+                                         {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
+    const std::u16string first = Wide(dir / "first.pdf"), second = Wide(dir / "second.pdf");
+    const std::u16string out = Wide(dir / "out.pdf");
+    const struct {
+        const char* Road;
+        std::function<int32_t(TVelmoPDFImpl&)> Merge;
+        int32_t Result;
+    } roads[] = {
+        {"MergeFiles", [&](TVelmoPDFImpl& L) { return L.MergeFiles(first, second, out); }, 1},
+        {"MergeFileList",
+         [&](TVelmoPDFImpl& L) {
+             L.AddToFileList(u"forms", first);
+             L.AddToFileList(u"forms", second);
+             return L.MergeFileList(u"forms", out);
+         },
+         2},
+        {"MergeFileListFast",
+         [&](TVelmoPDFImpl& L) {
+             L.AddToFileList(u"forms", first);
+             L.AddToFileList(u"forms", second);
+             return L.MergeFileListFast(u"forms", out);
+         },
+         2},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        fs::remove(dir / "out.pdf");
+        TVelmoPDFImpl lib;
+        ASSERT_EQ(road.Merge(lib), road.Result);
+        ASSERT_EQ(lib.LoadFromFile(out, u""), 1);
+        std::set<std::u16string> fonts;
+        for (int32_t i = 1; i <= lib.GetFormFontCount(); ++i) fonts.insert(lib.GetFormFontName(i));
+        // Each name read through its reference in the merged numbering.
+        EXPECT_EQ(fonts, (std::set<std::u16string>{u"Times-Roman", u"Helvetica", u"ZapfDingbats"}));
+        // The field drawn from its value into its page, in the /Helv the
+        // second file brought.
+        const int32_t field = lib.FindFormFieldByTitle(u"date");
+        ASSERT_NE(field, 0);
+        EXPECT_EQ(lib.GetFormFieldValue(field), u"2024-05-17");
+        EXPECT_EQ(lib.UpdateAndFlattenFormField(field), 1);
+        ASSERT_EQ(lib.SelectPage(2), 1);
+        EXPECT_NE(WideToUTF8(lib.GetPageText(kTextOptionLines)).find("2024-05-17"),
+                  std::string::npos);
     }
 }
 
