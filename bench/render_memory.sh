@@ -3,9 +3,11 @@
 # rendering against `mutool draw` on the same pages, one process per file,
 # PNG at 72 dpi, the runs of both interleaved and repeated; medians shown.
 #   bench/render_memory.sh [--runs N] [--pin CPUS] [--corpus] [--limit K]
-#                          [--ratio R] [--sets] [file ...]
+#                          [--ratio R] [--sets] [--scans] [file ...]
 #     --runs N    runs of each renderer on each file (default 3; medians)
 #     --pin CPUS  taskset CPU list every run is pinned to (default: none)
+#     --cpu       time a run by its user and system seconds, not by the
+#                 wall clock (steadier on a machine busy with other work)
 #     --sets      the generated sets (render_memory_gen.py), each file whole
 #                 or its pages 1-3:
 #                   book    a 352-page book whose two plates are CCITT
@@ -18,6 +20,11 @@
 #                   shading a page of function-based, axial and radial
 #                           shadings over sampled, PostScript, exponential
 #                           and stitching functions
+#     --scans     scanned pages (render_memory_gen.py scans), all pages:
+#                   scans-gray  four 600-dpi letter pages, each a CCITT
+#                               Group 4 image of 5100 x 6600 1-bit
+#                               DeviceGray samples drawn over the page
+#                   scans-mask  the same as image masks painted in a colour
 #     --corpus    pages 1-3 of every corpus file (../shared/corpus or
 #                 $CORPUS_DIR), one run each unless --runs; prints the files
 #                 above R times mutool's peak memory (--ratio, default 1.5)
@@ -27,12 +34,14 @@
 # $VPL_RENDER_PAGES_EXE. $VPL_RENDER_PAGES_BEFORE names a second build of
 # ours (e.g. the branch point), run beside it: each line then has both.
 # A line per file: "<name> ours <MB> <s> [before <MB> <s>] mutool <MB> <s>
-# ratio <ours/mutool MB>".
+# time <ours/mutool s> ratio <ours/mutool MB>".
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RUNS=3
 PIN=""
 SETS=0
+SCANS=0
+CPU=0
 CORPUS=0
 LIMIT=0
 RATIO=1.5
@@ -42,10 +51,12 @@ while [ $# -gt 0 ]; do
         --runs) RUNS="$2"; shift 2 ;;
         --pin) PIN="$2"; shift 2 ;;
         --sets) SETS=1; shift ;;
+        --scans) SCANS=1; shift ;;
         --corpus) CORPUS=1; shift ;;
         --limit) LIMIT="$2"; shift 2 ;;
         --ratio) RATIO="$2"; shift 2 ;;
-        -h|--help) sed -n '2,35p' "$0"; exit 0 ;;
+        --cpu) CPU=1; shift ;;
+        -h|--help) sed -n '2,37p' "$0"; exit 0 ;;
         *) INPUTS+=("$1"); shift ;;
     esac
 done
@@ -72,12 +83,13 @@ measure() {
     rm -rf "$WORK/out" "$WORK/rusage"
     mkdir -p "$WORK/out"
     set +e
-    timeout --kill-after=5 300 "${PINNED[@]}" /usr/bin/time -f "%M %e" -o "$WORK/rusage" "$@" \
+    timeout --kill-after=5 300 "${PINNED[@]}" /usr/bin/time -f "%M %e %U %S" -o "$WORK/rusage" "$@" \
         >/dev/null 2>&1
     local rc=$?
     set -e
     if [ "$rc" -ge 124 ] || [ ! -s "$WORK/rusage" ]; then echo "x x"; return; fi
-    tail -n 1 "$WORK/rusage"
+    tail -n 1 "$WORK/rusage" | awk -v cpu="$CPU" '{ if (cpu == 1) printf "%s %.2f\n", $1, $3 + $4;
+                                                    else print $1, $2 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "x"; else print v[int((NR + 1) / 2)] }'; }
 
@@ -109,8 +121,8 @@ run_file() {
     fi
     awk -v n="$name" -v ko="$mo" -v so="$so" -v km="$mm" -v sm="$sm" -v e="$extra" 'BEGIN {
         if (ko == "x" || km == "x") { printf "%s ours %s mutool %s (failed)\n", n, ko, km; exit }
-        printf "%s ours %.1f %s %s mutool %.1f %s ratio %.3f\n", n, ko / 1024, so, e, km / 1024, sm,
-               ko / km }'
+        printf "%s ours %.1f %s %s mutool %.1f %s time %.3f ratio %.3f\n", n, ko / 1024, so, e,
+               km / 1024, sm, (sm > 0 ? so / sm : 0), ko / km }'
 }
 
 if [ "$SETS" -eq 1 ]; then
@@ -124,6 +136,12 @@ if [ "$SETS" -eq 1 ]; then
     run_file "$WORK/jbig2.pdf" jbig2 8
     run_file "$WORK/smask.pdf" smask 1
     run_file "$WORK/shading.pdf" shading 1
+fi
+if [ "$SCANS" -eq 1 ]; then
+    for kind in gray mask; do
+        python3 "$ROOT/bench/render_memory_gen.py" scans "$WORK/scans-$kind.pdf" "$kind"
+        run_file "$WORK/scans-$kind.pdf" "scans-$kind" 4
+    done
 fi
 
 FILES=()

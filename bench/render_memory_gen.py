@@ -17,6 +17,12 @@
 #     one page of four large shadings: function-based over a PostScript and
 #     over a sampled function, axial over a stitching of exponentials,
 #     radial over a sampled function
+#   render_memory_gen.py scans <out.pdf> gray|mask [pages]
+#     scanned letter pages at 600 dpi, each one CCITT Group 4 image of
+#     5100 x 6600 samples drawn over the whole page (four by default), 66
+#     lines of text a page:
+#     1-bit DeviceGray images (gray), or image masks painted in a dark
+#     blue (mask)
 # The Group 4 data come from libtiff's tiffcp (libtiff-tools): the page is
 # written as an uncompressed one-strip TIFF and compressed to Group 4, and
 # the strip is taken out of the file.
@@ -26,14 +32,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from render_pages_gen import pdf, stream, ttf_widths
 
 
-def scan_rows(w, h, seed):
+def scan_rows(w, h, seed, lines=180):
     # Rows of a scanned text page, one bit a pixel, 1 = black, most
     # significant bit first: margins, lines of words whose letters are
-    # stems and bars at about 1,200 dpi, a rule under every tenth line.
+    # stems and bars (at about 1,200 dpi with the 180 lines a page), a
+    # rule under every tenth line.
     rb = (w + 7) // 8
     blank = bytes(rb)
     margin = rb // 10
-    line_h = max(8, h // 180)
+    line_h = max(8, h // lines)
     glyph_h = line_h * 6 // 10
     k = seed
     out = bytearray()
@@ -113,11 +120,11 @@ def tiff_strip(path):
     return d[tags[273][1]:tags[273][1] + tags[279][1]]
 
 
-def g4(w, h, seed):
+def g4(w, h, seed, lines=180):
     # Group 4 data (K -1, no byte alignment) of a scanned page.
     with tempfile.TemporaryDirectory() as t:
         raw, out = os.path.join(t, 'raw.tif'), os.path.join(t, 'g4.tif')
-        open(raw, 'wb').write(tiff_1bit(w, h, scan_rows(w, h, seed)))
+        open(raw, 'wb').write(tiff_1bit(w, h, scan_rows(w, h, seed, lines)))
         subprocess.run(['tiffcp', '-c', 'g4', '-r', str(h), raw, out], check=True)
         return tiff_strip(out)
 
@@ -316,6 +323,29 @@ def shading_doc(out):
     pdf(objs, out)
 
 
+def scans_doc(out, mask, pages):
+    w, h = 5100, 6600
+    objs = [b'<< /Type /Catalog /Pages 2 0 R >>', None]
+    kids = []
+    for p in range(pages):
+        data = g4(w, h, 7 + p, 66)
+        kind = b'/ImageMask true' if mask else b'/ColorSpace /DeviceGray'
+        objs.append(b'<< /Type /XObject /Subtype /Image /Width %d /Height %d %s '
+                    b'/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d '
+                    b'/Rows %d >> /Length %d >>\nstream\n' % (w, h, kind, w, h, len(data)) + data +
+                    b'\nendstream')
+        img = len(objs)
+        paint = b'0 0 0.4 rg ' if mask else b''
+        objs.append(stream(b'', b'q %s612 0 0 792 0 0 cm /Scan Do Q' % paint))
+        c = len(objs)
+        objs.append(b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R '
+                    b'/Resources << /XObject << /Scan %d 0 R >> >> >>' % (c, img))
+        kids.append(len(objs))
+    objs[1] = b'<< /Type /Pages /Kids [%s] /Count %d >>' % (b' '.join(b'%d 0 R' % i for i in kids),
+                                                            len(kids))
+    pdf(objs, out)
+
+
 if __name__ == '__main__':
     kind, out = sys.argv[1], sys.argv[2]
     if kind == 'fax-book':
@@ -326,5 +356,7 @@ if __name__ == '__main__':
         smask_doc(out)
     elif kind == 'shading':
         shading_doc(out)
+    elif kind == 'scans':
+        scans_doc(out, sys.argv[3] == 'mask', int(sys.argv[4]) if len(sys.argv) > 4 else 4)
     else:
         sys.exit('unknown kind ' + kind)

@@ -4,12 +4,13 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
+#include "render/BitColumnSums.h"
 
 namespace velmo {
 
@@ -65,31 +66,13 @@ public:
         }
         EndRow(Y);
     }
-    // A packed 1-bit row (1 = white) into grey sums; whole bytes that fall
-    // within one output pixel are counted at once.
+    // A packed 1-bit row (1 = white, 0 when Invert) into grey sums.
     void AddBitRow(int64_t Y, const uint8_t* Bits, bool Invert) {
-        const uint8_t Flip = Invert ? 0xFF : 0;
-        double* R = FRow.data();
-        int64_t X = 0;
-        while (X < FW) {
-            const uint8_t Byte = uint8_t(Bits[X >> 3] ^ Flip);
-            if ((X & 7) == 0 && X + 8 <= FW && FCol[size_t(X)] == FCol[size_t(X + 7)] &&
-                FColShare[size_t(X + 7)] >= 1) {
-                R[FCol[size_t(X)]] += 255.0 * std::popcount(unsigned(Byte));
-                X += 8;
-                continue;
-            }
-            if ((Byte >> (7 - (X & 7))) & 1) {
-                const double A = FColShare[size_t(X)];
-                R[FCol[size_t(X)]] += 255 * A;
-                if (A < 1) R[FCol[size_t(X)] + 1] += 255 * (1 - A);
-            }
-            ++X;
-        }
+        if (!FBitSums) FBitSums = std::make_unique<TBitColumnSums>(FW, FOW, FCol, FColShare);
+        FBitSums->Sum(Bits, Invert, FRow.data());
         EndRow(Y);
     }
 
-private:
     // For each of N samples along a side, the output pixel it starts in
     // and the share of it that lies there (the rest lies in the next).
     static void Spread(int64_t N, int64_t Out, std::vector<int32_t>& Index,
@@ -105,6 +88,8 @@ private:
             Share[size_t(I)] = End <= Edge || C + 1 >= Out ? 1.0 : (Edge - Start) / Step;
         }
     }
+
+private:
     void EndRow(int64_t Y) {
         const int64_t R = FRowOf[size_t(Y)];
         if (R != FRowAt) {
@@ -125,8 +110,14 @@ private:
     void Flush(int64_t OY) {
         if (OY < 0 || OY >= FOH) return;
         uint8_t* D = FOut->ScanLine(int(OY));
-        auto Mean = [&](size_t I) {
-            return uint8_t(std::clamp(std::lround(FCur[I] * FNorm), 0L, 255L));
+        // The mean rounded half away from zero and kept to 0..255 (what
+        // lround and a clamp give, without a library call a pixel).
+        auto Mean = [&](size_t I) -> uint8_t {
+            const double V = FCur[I] * FNorm;
+            if (!(V > 0)) return 0;
+            if (V >= 255) return 255;
+            const int Whole = int(V);
+            return uint8_t(V - Whole >= 0.5 ? Whole + 1 : Whole);
         };
         if (FOut->PixelFormat() == pf8bit) {
             for (int64_t OX = 0; OX < FOW; ++OX) D[OX] = Mean(size_t(OX) * size_t(FCh));
@@ -150,6 +141,7 @@ private:
     std::vector<double> FColShare, FRowShare;
     std::vector<double> FRow, FCur, FNext;
     std::vector<uint8_t> FScratch;
+    std::unique_ptr<TBitColumnSums> FBitSums;
 };
 
 }  // namespace velmo

@@ -112,10 +112,14 @@ bool TPDFImageDecoder::DecodeCCITTToSamples() {
     const int64_t SrcRow = (Columns + 7) / 8, RowBytes = (int64_t(FWidth) + 7) / 8;
     const uint8_t White = P.BlackIs1 ? 0 : 1;
     const int64_t W = std::min<int64_t>(FWidth, Columns);
+    // A decoded row (1 = black) as samples, a byte at a time: its first W
+    // pixels turned unless BlackIs1, the rest of the row white.
+    const uint8_t Fill = White ? 0xFF : 0;
     auto ToSamples = [&](const uint8_t* Src, uint8_t* Dst) {
-        std::memset(Dst, White ? 0xFF : 0, size_t(RowBytes));
-        for (int64_t X = 0; X < W; ++X)
-            if ((Src[X >> 3] >> (7 - (X & 7))) & 1) Dst[X >> 3] ^= uint8_t(0x80 >> (X & 7));
+        const int64_t Whole = W >> 3;
+        for (int64_t I = 0; I < Whole; ++I) Dst[I] = uint8_t(Src[I] ^ Fill);
+        if (Whole < RowBytes) std::memset(Dst + Whole, Fill, size_t(RowBytes - Whole));
+        if (W & 7) Dst[Whole] = uint8_t(Fill ^ (Src[Whole] & uint8_t(0xFF00 >> (W & 7))));
     };
     const std::string Space = FMaskType != mtStencil && FColorSpace.empty() ? "DeviceGray" : FColorSpace;
     // A page drawn far smaller than its samples (a scan at a screen's

@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kMaxValues = 32;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 
-bool Invert(const TPDFXForm& M, TPDFXForm& R) {
+bool InvertMatrix(const TPDFXForm& M, TPDFXForm& R) {
     const double Det = M.eM11 * M.eM22 - M.eM12 * M.eM21;
     if (!std::isfinite(Det) || std::fabs(Det) < 1e-300) return false;
     R.eM11 = M.eM22 / Det;
@@ -301,7 +301,7 @@ public:
     TCanvasImage(const TVPLShading& S, const TPDFXForm& ToDevice, int32_t X0, int32_t Y0,
                  int32_t W, int32_t H, std::vector<uint32_t>& Px)
         : FS(S), FX0(X0), FY0(Y0), FW(W), FH(H), FPx(Px), FColor(S) {
-        FHasBox = S.HasBBox && Invert(ToDevice, FInv);
+        FHasBox = S.HasBBox && InvertMatrix(ToDevice, FInv);
     }
 
     // Inside the shading's box (always, without one).
@@ -714,7 +714,7 @@ bool RasteriseShading(const TVPLShading& S, const TPDFXForm& ToDevice, int32_t X
     ARGB.clear();
     if (W <= 0 || H <= 0 || int64_t(W) * H > kMaxImagePixels || !S.ToRGB) return false;
     TPDFXForm Inv;
-    if (!Invert(ToDevice, Inv)) return false;
+    if (!InvertMatrix(ToDevice, Inv)) return false;
     if (S.Components <= 0 || S.Components > kMaxValues) return false;
     for (const auto& F : S.Functions)
         if (!F) return false;
@@ -724,7 +724,7 @@ bool RasteriseShading(const TVPLShading& S, const TPDFXForm& ToDevice, int32_t X
         switch (S.ShadingType) {
             case 1: {
                 TPDFXForm MInv;
-                if (S.Functions.empty() || !Invert(S.Matrix, MInv)) return false;
+                if (S.Functions.empty() || !InvertMatrix(S.Matrix, MInv)) return false;
                 PaintFunctionShading(S, Inv, MInv, X0, Y0, W, H, Img);
                 break;
             }
