@@ -307,6 +307,10 @@ public:
     GpBrush* CreatePatternBrush(const TVPLPattern* Pattern, bool Stroke = false);
     GpBrush* CreateShadingBrush(const TVPLPattern* Pattern, bool Stroke = false);
     GpBrush* CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke);
+    // Whether the graphics samples a brush as the image of a fill's box
+    // that CreatePlacedCellBrush draws would: into pixels at once, with the
+    // same matrix, pixel offset and interpolation.
+    bool SamplesAsABox();
     // Fills the path with the fill pattern's one cell, when the box is large
     // and the path a rectangle, a band of rows at a time; false (nothing
     // drawn) when the fill is not of that kind.

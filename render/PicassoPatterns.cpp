@@ -486,6 +486,27 @@ constexpr int64_t kCellBandPixels = int64_t(1) << 18;
 
 }  // namespace
 
+bool TGDIPlusPicassoDevice::SamplesAsABox() {
+    if (FGraphics == nullptr || Gdip()->GDIPlusStatus != gpReady ||
+        Gdip()->GdipFillPath != &gdiplus::GdipFillPath)
+        return false;
+    // A graphics made as the box's is, over a pixel.
+    GpBitmap* Probe = nullptr;
+    GpGraphics* G = nullptr;
+    bool Alike = false;
+    if (Gdip()->GdipCreateBitmapFromScan0(1, 1, 0, PixelFormat32bppPARGB, nullptr, &Probe) ==
+            gsOk &&
+        Probe != nullptr &&
+        Gdip()->GdipGetImageGraphicsContext(reinterpret_cast<GpImage*>(Probe), &G) == gsOk &&
+        G != nullptr) {
+        ApplyTextModeTo(G);
+        Alike = gdiplus::SampleAlike(FGraphics, G);
+    }
+    if (G != nullptr) Gdip()->GdipDeleteGraphics(G);
+    if (Probe != nullptr) Gdip()->GdipDisposeImage(reinterpret_cast<GpImage*>(Probe));
+    return Alike;
+}
+
 GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern, bool Stroke) {
     const int32_t PW = Pattern->FTilePixelWidth, PH = Pattern->FTilePixelHeight;
     const bool Held = !Pattern->FTilePixels.empty();
@@ -621,6 +642,47 @@ GpBrush* TGDIPlusPicassoDevice::CreatePlacedCellBrush(const TVPLPattern* Pattern
         CellPart.reset();
         return Placed(OwnTexture(Gdip(), std::move(BoxPixels), W, H, 0, 0, W, H), double(X0),
                       double(Y0));
+    }
+    // One cell whose reach holds the whole box: the box's image would take
+    // every pixel of it from the cell, sampled as the fill then samples the
+    // cell itself where the box is laid from its pixel (0, 0) on. The fill
+    // takes the cell at once, without a second and a third page-sized image
+    // (the box and the texture's copy of it).
+    if (Places.size() == 1 && Places[0].L == 0 && Places[0].Tp == 0 && Places[0].R == W &&
+        Places[0].B == H && SamplesAsABox()) {
+        const TPDFXForm& T = Places[0].T;
+        GpTexture* Cell = nullptr;
+        if (CellPart.use_count() == 1) {
+            bool Premultiplied = false;
+            Cell = SharedTexture(Gdip(), std::const_pointer_cast<std::vector<uint32_t>>(CellPart),
+                                 Premultiplied, SW, SH, 0, 0, SW, SH);
+        } else {
+            Cell = ClampTexture(Gdip(), CellPixels, SW, SH, 0, 0, SW, SH);
+        }
+        CellPart.reset();
+        if (Cell == nullptr) return nullptr;
+        // The box's sequence of transforms, so that each sample lies where
+        // the box's own did.
+        GpMatrix* Matrix = nullptr;
+        GpMatrix* PartOffset = nullptr;
+        bool Placed =
+            Gdip()->GdipCreateMatrix2(GpREAL(T.eM11), GpREAL(T.eM12), GpREAL(T.eM21),
+                                      GpREAL(T.eM22), GpREAL(T.eDx), GpREAL(T.eDy),
+                                      &Matrix) == gsOk &&
+            Matrix != nullptr && Gdip()->GdipSetTextureTransform(Cell, Matrix) == gsOk;
+        if (Placed && (SX0 != 0 || SY0 != 0))
+            Placed = Gdip()->GdipCreateMatrix2(1, 0, 0, 1, GpREAL(SX0), GpREAL(SY0),
+                                               &PartOffset) == gsOk &&
+                     PartOffset != nullptr &&
+                     Gdip()->GdipMultiplyTextureTransform(Cell, PartOffset, MatrixOrderPrepend) ==
+                         gsOk;
+        if (Matrix != nullptr) Gdip()->GdipDeleteMatrix(Matrix);
+        if (PartOffset != nullptr) Gdip()->GdipDeleteMatrix(PartOffset);
+        if (!Placed || !gdiplus::SetTextureOrigin(Cell, X0, Y0)) {
+            Gdip()->GdipDeleteBrush(reinterpret_cast<GpBrush*>(Cell));
+            return nullptr;
+        }
+        return reinterpret_cast<GpBrush*>(Cell);
     }
     GpBitmap* CellImage = nullptr;
     if (Gdip()->GdipCreateBitmapFromScan0(SW, SH, SW * 4, PixelFormat32bppARGB,

@@ -45,6 +45,17 @@ bool CoverageState(GpGraphics* Graphics, TGpXForm& WorldToDevice, bool& AntiAlia
 // it in.
 bool CoverageRasterOver(GpGraphics* Graphics);
 
+// Lays a clamped texture's brush space from device pixel (X, Y) on: a
+// raster target samples its pixel (x, y) where a target whose pixel (0, 0)
+// lay on (X, Y) samples its pixel (x - X, y - Y), to the last bit of the
+// sample's place, which moving the brush by (X, Y) rounds otherwise. False
+// (nothing changed) for a brush that is no clamped texture.
+bool SetTextureOrigin(GpTexture* Texture, int X, int Y);
+
+// Whether A and B sample a brush alike: both draw into pixels at once, with
+// the same world-to-device matrix, pixel offset and interpolation.
+bool SampleAlike(GpGraphics* A, GpGraphics* B);
+
 // Whether the graphics' clip lets a mask be painted without its outline:
 // no clip, or rectangles only that keep or drop each target pixel whole
 // (ClipPixels.h). Under any other clip the outlines are filled as paths.

@@ -644,6 +644,26 @@ bool CoverageRasterOver(GpGraphics* Graphics) {
            Graphics->Device->Raster() && !StateOf(*Graphics).SourceCopy;
 }
 
+bool SetTextureOrigin(GpTexture* Texture, int X, int Y) {
+    if (!Started() || !LiveBrush(Texture) || Texture->Kind != TGpBrushKind::Texture ||
+        Texture->Wrap != WrapModeClamp)
+        return false;
+    Texture->OriginX = X;
+    Texture->OriginY = Y;
+    return true;
+}
+
+bool SampleAlike(GpGraphics* A, GpGraphics* B) {
+    if (!Started() || !LiveGraphics(A) || !LiveGraphics(B) || !A->Device || !B->Device ||
+        !A->Device->Raster() || !B->Device->Raster())
+        return false;
+    const TGpDrawState SA = StateOf(*A), SB = StateOf(*B);
+    const TGpXForm WA = gdiplus::WorldToDevice(*A), WB = gdiplus::WorldToDevice(*B);
+    return SA.HalfPixelCentres == SB.HalfPixelCentres && SA.Interpolation == SB.Interpolation &&
+           WA.M11 == WB.M11 && WA.M12 == WB.M12 && WA.M21 == WB.M21 && WA.M22 == WB.M22 &&
+           WA.Dx == WB.Dx && WA.Dy == WB.Dy;
+}
+
 namespace {
 
 // The clip's rectangle when the answer of a mask test depends on where its

@@ -186,6 +186,9 @@ struct GpBrush {
     std::shared_ptr<void> Adopted;
     const uint32_t* AdoptedPixels = nullptr;
     int AdoptedStride = 0;
+    // A clamped texture on a raster target: the device pixel its brush
+    // space is counted from (SetTextureOrigin), in whole pixels.
+    int OriginX = 0, OriginY = 0;
     const uint32_t* TexturePixels() const {
         return AdoptedPixels != nullptr ? AdoptedPixels : Texture.data();
     }

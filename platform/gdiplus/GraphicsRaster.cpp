@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -292,8 +293,12 @@ pixman_color_t ColorOf(uint32_t C) {
 }
 
 // Sets on Image the transform from target pixel space to the space ToDevice
-// maps from; false when it does not fit pixman's fixed point.
-bool SetSourceTransform(pixman_image_t* Image, const TGpXForm& ToDevice, double Shift) {
+// maps from, that space counted from target pixel (OX, OY); false when it
+// does not fit pixman's fixed point. The whole pixels of the origin are
+// taken off in fixed point: pixel (x, y) then samples to the last bit
+// where pixel (x - OX, y - OY) of a target at the origin does.
+bool SetSourceTransform(pixman_image_t* Image, const TGpXForm& ToDevice, double Shift, int OX = 0,
+                        int OY = 0) {
     if (!ToDevice.Invertible()) return false;
     const TGpXForm Back = Multiply(TGpXForm{1, 0, 0, 1, -Shift, -Shift}, ToDevice.Inverse());
     pixman_f_transform F;
@@ -302,6 +307,12 @@ bool SetSourceTransform(pixman_image_t* Image, const TGpXForm& ToDevice, double 
     F.m[2][0] = 0, F.m[2][1] = 0, F.m[2][2] = 1;
     pixman_transform T;
     if (!vpixman::pixman_transform_from_pixman_f_transform(&T, &F)) return false;
+    for (int Row = 0; Row < 2 && (OX != 0 || OY != 0); ++Row) {
+        const int64_t Moved = int64_t(T.matrix[Row][2]) - int64_t(T.matrix[Row][0]) * OX -
+                              int64_t(T.matrix[Row][1]) * OY;
+        if (Moved < INT32_MIN || Moved > INT32_MAX) return false;
+        T.matrix[Row][2] = pixman_fixed_t(Moved);
+    }
     return vpixman::pixman_image_set_transform(Image, &T) != 0;
 }
 
@@ -483,7 +494,8 @@ pixman_image_t* MakeSource(const TGpSource& S, const TGpDrawState& State, double
                                                                       : PIXMAN_REPEAT_REFLECT);
         vpixman::pixman_image_set_filter(I, FilterOf(State.Interpolation), nullptr, 0);
     }
-    if (!SetSourceTransform(I, ToDevice, Shift)) {
+    const bool Origin = B.Kind == TGpBrushKind::Texture && B.Wrap == WrapModeClamp;
+    if (!SetSourceTransform(I, ToDevice, Shift, Origin ? B.OriginX : 0, Origin ? B.OriginY : 0)) {
         vpixman::pixman_image_unref(I);
         return nullptr;
     }

@@ -1396,5 +1396,78 @@ TEST(PatternCache, CellOnALayerMatchesTheCellOverWhiteAndOverBlack) {
     }
 }
 
+// A fill that one sampled cell covers whole takes its pixels from the cell
+// itself, not from an image of the fill's box drawn first: the page is the
+// one the box gives. The box is made when a second step's cell reaches the
+// box too: its reach just touches the box's last column, where that cell
+// is transparent, so the page drawn through the box is the same page.
+// Cells lie on fractional offsets, scaled or not, filled in part or whole,
+// under a clip that is no rectangle, and translucent.
+TEST(PatternCache, OneSampledCellFillsAsItsBox) {
+    const std::string Cell =
+        "/G gs 0 0.6 0 rg 40 30 m 560 470 l 300 455 l f "
+        "1 0 0 RG 3.5 w 25 25 m 575 470 l 575 30 l S "
+        "0 0 1 rg 100.25 100.5 400.5 0.75 re f 0.9 0.5 0 rg 150 300 m 500 40 l 520 60 l f";
+    struct TCase {
+        const char* Name;
+        double A, D, E, F;  // the pattern's matrix: scales and offsets
+        double Y0, Y1;      // the rows of the cell filled, in cell units
+        double X0;          // the first column filled, in cell units
+        std::string Before;
+    } Cases[] = {
+        {"fractional offsets, in part", 1, 1, 0.37, 0.61, 40.3, 420.7, 35.45, ""},
+        {"fractional offsets, whole", 1, 1, 0.37, 0.61, 0, 500, 0, ""},
+        {"scaled", 1.13, 1.07, 0.2, 0.9, 12.5, 480.25, 7.3, ""},
+        {"shrunk", 0.83, 0.91, 3.45, 1.15, 0, 430.5, 20.2, ""},
+        {"under a clip", 1.13, 1.07, 0.2, 0.9, 0, 500, 0, "30 20 m 690 300 l 40 560 l W n "},
+        {"translucent", 1, 1, 0.37, 0.61, 20, 490, 10, "/H gs "},
+    };
+    auto Num = [](double V) {
+        std::ostringstream O;
+        O.precision(12);
+        O << V;
+        return O.str();
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        // The fill ends 0.4 pixel beyond the cell's right edge, within the
+        // pixel its reach adds; the second cell starts 0.7 pixel beyond the
+        // box, within the pixel its own reach adds, more than a pixel from
+        // the first (a step that leaves no gap is drawn as a tile).
+        const double Right = C.E + 600 * C.A + 0.4;
+        const double Step = (std::ceil(Right) + 0.7 - C.E) / C.A;
+        ASSERT_GE((Step - 600) * C.A, 1.05);
+        const double Left = C.E + C.X0 * C.A;
+        const double Bottom = C.F + C.Y0 * C.D, Top = C.F + C.Y1 * C.D;
+        const std::string Fill = C.Before + "/Pattern cs /P scn " + Num(Left) + " " +
+                                 Num(Bottom) + " " + Num(Right - Left) + " " +
+                                 Num(Top - Bottom) + " re f";
+        auto Draw = [&](TObjectPage& Page, double XStep) -> TPDFRenderer& {
+            Page.Resource("Pattern", "<< /P 5 0 R >>");
+            Page.Resource("ExtGState", "<< /H << /ca 0.45 >> >>");
+            Page.StreamObject(5,
+                              "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 600 500] "
+                              "/XStep " + Num(XStep) + " /YStep 9000 /Matrix [" + Num(C.A) +
+                                  " 0 0 " + Num(C.D) + " " + Num(C.E) + " " + Num(C.F) +
+                                  "] /Resources << /ExtGState << /G << /ca 0.6 >> >> >> >>",
+                              Cell);
+            return Page.Draw();
+        };
+        const std::vector<double> Box{0, 0, 700, 600};
+        TObjectPage Direct(Fill, Box), ThroughBox(Fill, Box);
+        EXPECT_EQ(Draw(Direct, 9000).ErrorDesc(), "");
+        EXPECT_EQ(Draw(ThroughBox, Step).ErrorDesc(), "");
+        int64_t Off = 0, Painted = 0;
+        for (int Y = 0; Y < 600; ++Y)
+            for (int X = 0; X < 700; ++X) {
+                const auto P = Direct.At(X, Y), Q = ThroughBox.At(X, Y);
+                if (P != Q) ++Off;
+                if (P[0] != 255 || P[1] != 255 || P[2] != 255) ++Painted;
+            }
+        EXPECT_EQ(Off, 0) << "pixels unlike the fill drawn through its box";
+        EXPECT_GT(Painted, 20000);
+    }
+}
+
 }  // namespace
 }  // namespace velmo
