@@ -128,6 +128,12 @@ struct TPDFTextFunnel::TStyleIndex {
     std::unordered_map<uint64_t, std::vector<uint32_t>> WideSpans;
 };
 
+struct TPDFTextFunnel::TCharPlace {
+    TPDFDoublePoint At;
+    uint32_t Block = 0;
+    char16_t Char = 0;
+};
+
 TPDFTextFunnel::TPDFTextFunnel() = default;
 TPDFTextFunnel::~TPDFTextFunnel() = default;
 
@@ -137,6 +143,7 @@ void TPDFTextFunnel::Clear() {
     FImages.clear();
     FIndex.clear();
     FPlaces.clear();
+    FChars.clear();
     FLastBlock = -1;
 }
 
@@ -364,6 +371,55 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
     return -1;
 }
 
+std::vector<TPDFDoublePoint> TPDFTextFunnel::CharStarts(const TPDFXForm& Matrix, double X,
+                                                        double Y, const std::vector<double>& Rel) {
+    std::vector<TPDFDoublePoint> Starts(Rel.size());
+    for (size_t j = 0; j < Rel.size(); ++j) Starts[j] = Map(Matrix, X + Rel[j], Y);
+    return Starts;
+}
+
+int64_t TPDFTextFunnel::CopyOf(const TStyleIndex& Style, std::u16string_view Text,
+                               const std::vector<TPDFDoublePoint>& Starts, double FontSize) const {
+    const double Near = FontSize / 10;
+    if (!(Near > 0) || !std::isfinite(Near) || FChars.empty()) return -1;
+    int64_t Last = -1;
+    for (size_t j = 0; j < Text.size() && j < Starts.size(); ++j) {
+        if (Text[j] == u' ') continue;
+        const TPDFDoublePoint& P = Starts[j];
+        if (!Finite(P)) return -1;
+        const int64_t CX0 = CellOf(P.X - Near), CX1 = CellOf(P.X + Near);
+        const int64_t CY0 = CellOf(P.Y - Near), CY1 = CellOf(P.Y + Near);
+        // A size no page sets would make the search cover the page.
+        if ((CX1 - CX0 + 1) * (CY1 - CY0 + 1) > 16) return -1;
+        int64_t Found = -1;
+        for (int64_t CY = CY0; CY <= CY1 && Found < 0; ++CY) {
+            for (int64_t CX = CX0; CX <= CX1 && Found < 0; ++CX) {
+                auto It = FChars.find(PackCell(CX, CY));
+                if (It == FChars.end()) continue;
+                for (const TCharPlace& C : It->second) {
+                    if (C.Char == Text[j] && FPlaces[C.Block].Style == &Style &&
+                        Distance(C.At, P) < Near) {
+                        Found = C.Block;
+                        break;
+                    }
+                }
+            }
+        }
+        if (Found < 0) return -1;
+        Last = Found;
+    }
+    return Last;
+}
+
+void TPDFTextFunnel::PlaceChars(size_t Block, std::u16string_view Text,
+                                const std::vector<TPDFDoublePoint>& Starts) {
+    for (size_t j = 0; j < Text.size() && j < Starts.size(); ++j) {
+        if (Text[j] == u' ' || !Finite(Starts[j])) continue;
+        FChars[PackCell(CellOf(Starts[j].X), CellOf(Starts[j].Y))].push_back(
+            {Starts[j], static_cast<uint32_t>(Block), Text[j]});
+    }
+}
+
 bool TPDFTextFunnel::ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPDFXForm& Matrix,
                                          std::string_view Color, double X, double Y,
                                          double Height, double FontSize) const {
@@ -485,6 +541,21 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                       : std::numeric_limits<double>::quiet_NaN();
     };
 
+    // A run that draws again, at their places, characters already collected
+    // in its style adds nothing: each word comes out whole, not with its
+    // letters twice or with the copy's letters joined to the first drawing.
+    const std::vector<TPDFDoublePoint> Starts = CharStarts(Matrix, X, Y, Rel);
+    if (FMatch && !FTextBlocks.empty()) {
+        if (auto It = FIndex.find(StyleKey(FontName, Color.HexColor, MatDump)); It != FIndex.end()) {
+            const int64_t Copy = CopyOf(*It->second, T, Starts, FontSize);
+            if (Copy >= 0) {
+                FLastBlock = Copy;
+                FMatch = true;
+                return;
+            }
+        }
+    }
+
     int64_t Match = -1;
     int Kind = 0;
     if (FMatch && !FTextBlocks.empty()) {
@@ -585,17 +656,19 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         if (Joined && Shifted) {
             M.P2.X = Q2.X;
             M.P3.X = Q3.X;
-            IndexBlock(static_cast<size_t>(Match));
-            FLastBlock = Match;
         } else if (Joined) {
             M.P2 = Q2;
             M.P3 = Q3;
+        }
+        if (Joined) {
             IndexBlock(static_cast<size_t>(Match));
             FLastBlock = Match;
+            PlaceChars(static_cast<size_t>(Match), T, Starts);
         }
     }
 
     if (!Joined) {
+        PlaceChars(FTextBlocks.size(), T, Starts);
         TPDFTextFunnelBlock K;
         K.P1 = Q1;
         K.P2 = Q2;
