@@ -131,6 +131,7 @@ struct TPDFTextFunnel::TStyleIndex {
 struct TPDFTextFunnel::TCharPlace {
     TPDFDoublePoint At;
     uint32_t Block = 0;
+    uint32_t Style = 0;  // of the run that drew it
     char16_t Char = 0;
 };
 
@@ -144,6 +145,7 @@ void TPDFTextFunnel::Clear() {
     FIndex.clear();
     FPlaces.clear();
     FChars.clear();
+    FRunStyles.clear();
     FLastBlock = -1;
 }
 
@@ -239,7 +241,14 @@ void TPDFTextFunnel::IndexBlock(size_t B) {
 }
 
 int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize,
-                                  const TBand* Column, int& Kind) {
+                                  const TBand* Column, const std::vector<uint32_t>& Copied,
+                                  int& Kind) {
+    // A run that draws a block's character again at its place is no part of
+    // that block's word however its span lies: it does not join the block
+    // as starting inside its span.
+    auto IsCopied = [&Copied](uint32_t B) {
+        return std::find(Copied.begin(), Copied.end(), B) != Copied.end();
+    };
     Kind = 0;
     if (!Finite(S)) return -1;
     int64_t Best = -1;
@@ -310,6 +319,10 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
             if (Plain && BackOverText(K, S)) return Distance(K.P2, S) < Near || Along(K) < Near;
             return AdjacentDistance(K, S) < Near || Along(K) < Near;
         };
+        auto AdjacentTo = [&](uint32_t B, const TPDFTextFunnelBlock& K) {
+            if (IsCopied(B)) return Distance(K.P2, S) < Near || Along(K) < Near;
+            return Adjacent(K);
+        };
         if (Across(Near, [&](double X0, double X1) {
                 return VisitEnds(X0, X1, S.Y - Near, S.Y + Near, [&](const TPDFTextFunnelBlock& K) {
                     return Distance(K.P2, S) < Near || Along(K) < Near;
@@ -320,7 +333,8 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
                     const TPDFTextFunnelBlock& K = FTextBlocks[B];
                     if (Behind(B, K))
                         Back = B;
-                    else if (Better(B) && InsideSpan(K, S) && !(Plain && BackOverText(K, S)))
+                    else if (Better(B) && InsideSpan(K, S) && !(Plain && BackOverText(K, S)) &&
+                             !IsCopied(B))
                         Best = B;
                 }
             };
@@ -331,7 +345,7 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
         } else {
             for (uint32_t B : Idx.All) {
                 const TPDFTextFunnelBlock& K = FTextBlocks[B];
-                if (Adjacent(K)) {
+                if (AdjacentTo(B, K)) {
                     Best = B;
                     break;
                 }
@@ -378,7 +392,7 @@ std::vector<TPDFDoublePoint> TPDFTextFunnel::CharStarts(const TPDFXForm& Matrix,
     return Starts;
 }
 
-int64_t TPDFTextFunnel::CopyOf(const TStyleIndex& Style, std::u16string_view Text,
+int64_t TPDFTextFunnel::CopyOf(uint32_t Style, std::u16string_view Text,
                                const std::vector<TPDFDoublePoint>& Starts, double FontSize) const {
     const double Near = FontSize / 10;
     if (!(Near > 0) || !std::isfinite(Near) || FChars.empty()) return -1;
@@ -397,8 +411,7 @@ int64_t TPDFTextFunnel::CopyOf(const TStyleIndex& Style, std::u16string_view Tex
                 auto It = FChars.find(PackCell(CX, CY));
                 if (It == FChars.end()) continue;
                 for (const TCharPlace& C : It->second) {
-                    if (C.Char == Text[j] && FPlaces[C.Block].Style == &Style &&
-                        Distance(C.At, P) < Near) {
+                    if (C.Char == Text[j] && C.Style == Style && Distance(C.At, P) < Near) {
                         Found = C.Block;
                         break;
                     }
@@ -411,12 +424,32 @@ int64_t TPDFTextFunnel::CopyOf(const TStyleIndex& Style, std::u16string_view Tex
     return Last;
 }
 
-void TPDFTextFunnel::PlaceChars(size_t Block, std::u16string_view Text,
+std::vector<uint32_t> TPDFTextFunnel::BlocksWithCharAt(char16_t Char, const TPDFDoublePoint& At,
+                                                       double FontSize) const {
+    std::vector<uint32_t> Blocks;
+    const double Near = FontSize / 10;
+    if (!(Near > 0) || !std::isfinite(Near) || !Finite(At) || FChars.empty()) return Blocks;
+    const int64_t CX0 = CellOf(At.X - Near), CX1 = CellOf(At.X + Near);
+    const int64_t CY0 = CellOf(At.Y - Near), CY1 = CellOf(At.Y + Near);
+    if ((CX1 - CX0 + 1) * (CY1 - CY0 + 1) > 16) return Blocks;
+    for (int64_t CY = CY0; CY <= CY1; ++CY)
+        for (int64_t CX = CX0; CX <= CX1; ++CX) {
+            auto It = FChars.find(PackCell(CX, CY));
+            if (It == FChars.end()) continue;
+            for (const TCharPlace& C : It->second)
+                if (C.Char == Char && Distance(C.At, At) < Near &&
+                    std::find(Blocks.begin(), Blocks.end(), C.Block) == Blocks.end())
+                    Blocks.push_back(C.Block);
+        }
+    return Blocks;
+}
+
+void TPDFTextFunnel::PlaceChars(size_t Block, uint32_t Style, std::u16string_view Text,
                                 const std::vector<TPDFDoublePoint>& Starts) {
     for (size_t j = 0; j < Text.size() && j < Starts.size(); ++j) {
         if (Text[j] == u' ' || !Finite(Starts[j])) continue;
         FChars[PackCell(CellOf(Starts[j].X), CellOf(Starts[j].Y))].push_back(
-            {Starts[j], static_cast<uint32_t>(Block), Text[j]});
+            {Starts[j], static_cast<uint32_t>(Block), Style, Text[j]});
     }
 }
 
@@ -544,16 +577,30 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
     // A run that draws again, at their places, characters already collected
     // in its style adds nothing: each word comes out whole, not with its
     // letters twice or with the copy's letters joined to the first drawing.
+    // A copy in another font, colour or transform stays: it is a word of
+    // its own, never part of the word it is drawn over.
     const std::vector<TPDFDoublePoint> Starts = CharStarts(Matrix, X, Y, Rel);
+    uint32_t RunStyle = 0;
+    {
+        std::string Key = std::to_string(FontName.size()) + ':';
+        Key += FontName;
+        Key += std::to_string(Color.HexColor.size()) + ':';
+        Key += Color.HexColor;
+        Key += MatDump;
+        RunStyle = FRunStyles.try_emplace(std::move(Key), static_cast<uint32_t>(FRunStyles.size()))
+                       .first->second;
+    }
+    std::vector<uint32_t> Copied;
     if (FMatch && !FTextBlocks.empty()) {
-        if (auto It = FIndex.find(StyleKey(FontName, Color.HexColor, MatDump)); It != FIndex.end()) {
-            const int64_t Copy = CopyOf(*It->second, T, Starts, FontSize);
-            if (Copy >= 0) {
-                FLastBlock = Copy;
-                FMatch = true;
-                return;
-            }
+        const int64_t Copy = CopyOf(RunStyle, T, Starts, FontSize);
+        if (Copy >= 0) {
+            FLastBlock = Copy;
+            FMatch = true;
+            return;
         }
+        const size_t First = T.find_first_not_of(u' ');
+        if (First != std::u16string::npos && First < Starts.size())
+            Copied = BlocksWithCharAt(T[First], Starts[First], FontSize);
     }
 
     int64_t Match = -1;
@@ -573,7 +620,12 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                                     !(Along < FontSize / 10);
                 if (Behind) {
                     Kind = 2;
-                } else if (AdjacentDistance(K, S) < FontSize / 10 || Along < FontSize / 10) {
+                } else if ((std::find(Copied.begin(), Copied.end(),
+                                      static_cast<uint32_t>(FTextBlocks.size() - 1)) ==
+                                    Copied.end()
+                                ? AdjacentDistance(K, S)
+                                : Distance(K.P2, S)) < FontSize / 10 ||
+                           Along < FontSize / 10) {
                     Kind = 1;
                 } else if (Column && K.Down) {
                     if (Along < Limit) Kind = Along < Limit * 0.15 ? 3 : 2;
@@ -585,7 +637,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         } else {
             if (auto It = FIndex.find(StyleKey(FontName, Color.HexColor, MatDump));
                 It != FIndex.end())
-                Match = FindMatch(*It->second, S, FontSize, Column, Kind);
+                Match = FindMatch(*It->second, S, FontSize, Column, Copied, Kind);
             // A run that goes on right where the last text ended, closer
             // than a word gap, continues its word whatever its font or
             // colour ("0" in one font, "." in another): for plain text it
@@ -663,12 +715,12 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         if (Joined) {
             IndexBlock(static_cast<size_t>(Match));
             FLastBlock = Match;
-            PlaceChars(static_cast<size_t>(Match), T, Starts);
+            PlaceChars(static_cast<size_t>(Match), RunStyle, T, Starts);
         }
     }
 
     if (!Joined) {
-        PlaceChars(FTextBlocks.size(), T, Starts);
+        PlaceChars(FTextBlocks.size(), RunStyle, T, Starts);
         TPDFTextFunnelBlock K;
         K.P1 = Q1;
         K.P2 = Q2;

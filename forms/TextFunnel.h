@@ -146,8 +146,9 @@ private:
     // First block of the style (creation order) that the run starting at S
     // may join; Kind 1 adjacent, 2 gap, 3 tiny gap; -1 when none. Column is
     // the run's band when it runs down the page, else null.
+    // Copied: the blocks the run draws its first character over again.
     int64_t FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize,
-                      const TBand* Column, int& Kind);
+                      const TBand* Column, const std::vector<uint32_t>& Copied, int& Kind);
 
     // Page-space start of each character of a run at X, Y (text space)
     // whose characters start Rel after its first.
@@ -159,10 +160,17 @@ private:
     // letter or word two to four times a hair apart, a word drawn over
     // itself in another colour). The block of its last such character; -1
     // when the run draws anything new.
-    int64_t CopyOf(const TStyleIndex& Style, std::u16string_view Text,
+    int64_t CopyOf(uint32_t Style, std::u16string_view Text,
                    const std::vector<TPDFDoublePoint>& Starts, double FontSize) const;
-    void PlaceChars(size_t Block, std::u16string_view Text,
+    // The blocks holding Char within a tenth of FontSize of At, whatever
+    // their style.
+    std::vector<uint32_t> BlocksWithCharAt(char16_t Char, const TPDFDoublePoint& At,
+                                           double FontSize) const;
+    void PlaceChars(size_t Block, uint32_t Style, std::u16string_view Text,
                     const std::vector<TPDFDoublePoint>& Starts);
+    // Number of each run style (font, colour and transform, whatever the
+    // options ignore).
+    std::unordered_map<std::string, uint32_t> FRunStyles;
 
     // Whether a run at X, Y (text space) of Height, off the baseline of the
     // block L it starts beside, is an exponent or index of L's last word.

@@ -240,7 +240,8 @@ TEST(TextFunnel, TextDrawnAgainOverItselfComesOutOnceWithItsWordsWhole) {
     // a letter at a time and then again at the same places in another font
     // and colour. Each word must come out whole, never with a letter twice
     // or with the copy's letters joined to the first drawing ("guestt"
-    // "gues"). In a style of its own a copy stays a word of its own.
+    // "gues"). A copy in the same font, colour and transform adds nothing;
+    // in others it stays a word of its own, whatever the options ignore.
     struct TCopies {
         const char* Name;
         std::vector<TRun> Runs;
@@ -316,7 +317,7 @@ TEST(TextFunnel, TextDrawnAgainOverItselfComesOutOnceWithItsWordsWhole) {
          Join({Letters(u"guest", {{0, 0}}, false, "F1", "#FF0000"),
                Letters(u"guest", {{0, 0}}, false, "F2", "#00FF00")}),
          {u"guest", u"guest"},
-         {u"guest"}},
+         {u"guest", u"guest"}},
         // What is not drawn over itself stays.
         {"a double letter", Letters(u"tt", {{0, 0}}, false), {u"tt"}, {u"tt"}},
         {"the same word right after it", {{u"ha", 100, 700}, {u"ha", 112, 700}},
@@ -611,6 +612,7 @@ Strings Reference(const std::vector<TRun>& Runs, double WordGap) {
         double X, Y;
         char16_t Char;
         std::string Font;
+        size_t Block;
     };
     std::vector<B> Blocks;
     std::vector<C> Chars;
@@ -627,14 +629,21 @@ Strings Reference(const std::vector<TRun>& Runs, double WordGap) {
         bool Copy = !Blocks.empty() && !R.Text.empty();
         for (size_t j = 0; j < R.Text.size() && Copy; ++j) Copy = Collected(j);
         if (Copy) continue;
-        for (size_t j = 0; j < R.Text.size(); ++j)
-            Chars.push_back({SX + kCharWidth * j, SY, R.Text[j], R.Font});
+        // Whether the run's first character is block k's drawn again, in
+        // any font: the run does not join k as starting inside its span.
+        auto DrawnOver = [&](size_t k) {
+            for (const C& K : Chars)
+                if (K.Block == k && !R.Text.empty() && K.Char == R.Text[0] &&
+                    std::hypot(K.X - SX, K.Y - SY) < R.Size / 10)
+                    return true;
+            return false;
+        };
         int Found = -1;
         bool Blank = false;
         for (size_t k = 0; k < Blocks.size() && Found < 0; ++k) {
             const B& K = Blocks[k];
             double D = std::hypot(K.X2 - SX, K.Y2 - SY);
-            if (K.X1 < SX && SX < K.X2 && SY == K.Y2) D = 0;
+            if (K.X1 < SX && SX < K.X2 && SY == K.Y2 && !DrawnOver(k)) D = 0;
             if (K.Font == R.Font && D < R.Size / 10) Found = static_cast<int>(k);
         }
         for (size_t k = 0; k < Blocks.size() && Found < 0; ++k) {
@@ -646,14 +655,17 @@ Strings Reference(const std::vector<TRun>& Runs, double WordGap) {
                 Blank = !(D < Limit * 0.15);
             }
         }
+        const size_t Into = Found >= 0 ? static_cast<size_t>(Found) : Blocks.size();
         if (Found >= 0) {
-            B& K = Blocks[static_cast<size_t>(Found)];
+            B& K = Blocks[Into];
             K.Text += (Blank ? u" " : u"") + R.Text;
             K.X2 = SX + Width;
             K.Y2 = SY;
         } else {
             Blocks.push_back({R.Text, R.Font, SX, SX + Width, SY});
         }
+        for (size_t j = 0; j < R.Text.size(); ++j)
+            Chars.push_back({SX + kCharWidth * j, SY, R.Text[j], R.Font, Into});
     }
     Strings T;
     for (const B& K : Blocks) T.push_back(K.Text);
