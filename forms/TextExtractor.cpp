@@ -12,6 +12,7 @@
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
 #include "fonts/FontCollection.h"
+#include "fonts/Type3Rasterizer.h"
 #include "forms/ContentTokenizer.h"
 #include "render/OptionalContentView.h"
 
@@ -110,13 +111,16 @@ private:
             SelectFont();
         } else if (Tok == "TJ") {
             if (FMarked.Visible) {
-                if (FOptions == 0)
+                if (ArrayCopy && ArrayText.find_first_not_of(u' ') == std::u16string::npos)
+                    DropMovesSinceShown();
+                else if (FOptions == 0)
                     Result += ArrayText;
                 else
                     Record(ArrayX, ArrayText);
                 Shows();
             }
             ArrayText.clear();
+            ArrayCopy = false;
         } else if (Tok == "'") {
             NextLineAndShow();
         } else if (Tok == "\"") {
@@ -167,6 +171,10 @@ private:
             FMarked.Begin(FView, A[1], A[0], FOwner.FResourcesDict);
         } else if (Tok == "EMC") {
             FMarked.End();
+        } else if (Tok == "cm" || Tok == "q" || Tok == "Q" || Tok == "Do") {
+            // Positions here leave out the transform: text after a change of
+            // it is no copy of the text before, wherever its position lies.
+            LastShow.Text.clear();
         } else if (Tok == "BI") {
             FScanner.InlineImage();
         } else if (Tok == "ID") {
@@ -206,7 +214,7 @@ private:
             }
         } else {
             for (unsigned char B : Bytes) {
-                Sum += (*Widths)[B] + CharSpacing;
+                Sum += (*Widths)[B] * WidthScale + CharSpacing;
                 if (B == SpaceCode) Sum += WordSpacing;
             }
         }
@@ -298,7 +306,11 @@ private:
                 const std::string Bytes = Tok[0] == '(' ? TPDFStructure::DecodeString(Tok)
                                                         : TPDFStructure::DecodeHex(Tok);
                 const bool Spaced = CharSpacing > SpaceWidth * TmScale * FontSize / 1000;
-                ArrayText += Decode(Bytes, Spaced);
+                const std::u16string Text = Decode(Bytes, Spaced);
+                if (FMarked.Visible && DrawnAgain(X, Text))
+                    ArrayCopy = true;
+                else
+                    ArrayText += Text;
                 X += Width(Bytes);
                 if (Spaced) {
                     size_t Count = Bytes.size();
@@ -343,6 +355,13 @@ private:
         const TPDFFontCollectionData* F = FFonts->FoundFontData();
         if (!F) return;
         Widths = &F->Widths;
+        // A Type 3 font gives its widths in its own glyph space, which its
+        // matrix maps to text space; the others in thousandths.
+        WidthScale = 1;
+        if (const auto* T3 = dynamic_cast<const TPDFType3Rasterizer*>(F->Rasterizer.get())) {
+            const double Scale = T3->FontMatrix.eM11 * 1000;
+            if (std::isfinite(Scale) && Scale != 0) WidthScale = Scale;
+        }
         Map = &F->DisplayCSW;
         FontSize = IsNumberText(A[0]) ? ParseNumber(A[0]) : 12;
         // The blank of each font is found once per extraction.
@@ -364,7 +383,7 @@ private:
                 SpaceWidth = CompositeSpaceWidth(F);
             else
                 SpaceWidth = IsBlankAt(SpaceCode) && (*Widths)[SpaceCode] != 750
-                                 ? (*Widths)[SpaceCode]
+                                 ? (*Widths)[SpaceCode] * WidthScale
                                  : 280;
             // A blank without width (a subset font's widths often stop
             // short of it) measures no word gap: every glyph placed on its
@@ -406,14 +425,42 @@ private:
     void Show() {
         if (FMarked.Visible) {
             JoinIfClose();
-            if (FOptions == 0)
-                Result += Decode(Shown);
-            else
-                Record(X, Decode(Shown));
+            const std::u16string Text = Decode(Shown);
+            if (DrawnAgain(X, Text)) {
+                DropMovesSinceShown();
+            } else if (FOptions == 0) {
+                Result += Text;
+            } else {
+                Record(X, Text);
+            }
         }
         X += Width(Shown);
         Shown.clear();
         if (FMarked.Visible) Shows();
+    }
+
+    // Whether Text shown at AtX, Y is the text shown last drawn again over
+    // itself (bold made by drawing each letter or word two to four times a
+    // hair apart): the same text, blanks aside not empty, starting within a
+    // tenth of the size of where that one started. A copy is compared with
+    // the first drawing, so copies that creep on stay within that reach.
+    // Otherwise Text becomes the text shown last.
+    bool DrawnAgain(double AtX, const std::u16string& Text) {
+        const double Near = std::fabs(FontSize * TmScale) / 10;
+        if (!LastShow.Text.empty() && Text == LastShow.Text && std::fabs(AtX - LastShow.X) < Near &&
+            std::fabs(Y - LastShow.Y) < Near)
+            return true;
+        LastShow.Text.clear();
+        if (Text.find_first_not_of(u' ') != std::u16string::npos) LastShow = {Text, AtX, Y};
+        return false;
+    }
+
+    // A copy adds nothing: the blanks the move back to it left go too.
+    void DropMovesSinceShown() {
+        if (ShownEnd > Result.size()) return;
+        for (size_t I = ShownEnd; I < Result.size(); ++I)
+            if (Result[I] != u' ') return;
+        Result.resize(ShownEnd);
     }
 
     // Where the last shown text ended.
@@ -478,6 +525,8 @@ private:
     double ShownEndX = 0;
     double TmScale = 1, FontSize = 12, Leading = 0, CharSpacing = 0, WordSpacing = 0;
     const std::array<double, 256>* Widths = &DefaultWidths();
+    // Thousandths of text space per unit of Widths.
+    double WidthScale = 1;
     const std::array<std::u16string, 256>* Map = &StandardEncodingMap();
     int SpaceCode = 32;
     double SpaceWidth = 280;
@@ -494,7 +543,14 @@ private:
     // The last six tokens, the most recent first.
     std::array<std::string_view, 6> A{};
     std::string Shown;
+    // The text shown last and where it started.
+    struct TLastShow {
+        std::u16string Text;
+        double X = 0, Y = 0;
+    } LastShow;
     std::u16string ArrayText;
+    // A string of the array was a copy of the text shown before it.
+    bool ArrayCopy = false;
     std::u16string Result;
 };
 

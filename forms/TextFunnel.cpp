@@ -128,6 +128,13 @@ struct TPDFTextFunnel::TStyleIndex {
     std::unordered_map<uint64_t, std::vector<uint32_t>> WideSpans;
 };
 
+struct TPDFTextFunnel::TCharPlace {
+    TPDFDoublePoint At;
+    uint32_t Block = 0;
+    uint32_t Style = 0;  // of the run that drew it
+    char16_t Char = 0;
+};
+
 TPDFTextFunnel::TPDFTextFunnel() = default;
 TPDFTextFunnel::~TPDFTextFunnel() = default;
 
@@ -137,6 +144,8 @@ void TPDFTextFunnel::Clear() {
     FImages.clear();
     FIndex.clear();
     FPlaces.clear();
+    FChars.clear();
+    FRunStyles.clear();
     FLastBlock = -1;
 }
 
@@ -232,7 +241,14 @@ void TPDFTextFunnel::IndexBlock(size_t B) {
 }
 
 int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize,
-                                  const TBand* Column, int& Kind) {
+                                  const TBand* Column, const std::vector<uint32_t>& Copied,
+                                  int& Kind) {
+    // A run that draws a block's character again at its place is no part of
+    // that block's word however its span lies: it does not join the block
+    // as starting inside its span.
+    auto IsCopied = [&Copied](uint32_t B) {
+        return std::find(Copied.begin(), Copied.end(), B) != Copied.end();
+    };
     Kind = 0;
     if (!Finite(S)) return -1;
     int64_t Best = -1;
@@ -303,6 +319,10 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
             if (Plain && BackOverText(K, S)) return Distance(K.P2, S) < Near || Along(K) < Near;
             return AdjacentDistance(K, S) < Near || Along(K) < Near;
         };
+        auto AdjacentTo = [&](uint32_t B, const TPDFTextFunnelBlock& K) {
+            if (IsCopied(B)) return Distance(K.P2, S) < Near || Along(K) < Near;
+            return Adjacent(K);
+        };
         if (Across(Near, [&](double X0, double X1) {
                 return VisitEnds(X0, X1, S.Y - Near, S.Y + Near, [&](const TPDFTextFunnelBlock& K) {
                     return Distance(K.P2, S) < Near || Along(K) < Near;
@@ -313,7 +333,8 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
                     const TPDFTextFunnelBlock& K = FTextBlocks[B];
                     if (Behind(B, K))
                         Back = B;
-                    else if (Better(B) && InsideSpan(K, S) && !(Plain && BackOverText(K, S)))
+                    else if (Better(B) && InsideSpan(K, S) && !(Plain && BackOverText(K, S)) &&
+                             !IsCopied(B))
                         Best = B;
                 }
             };
@@ -324,7 +345,7 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
         } else {
             for (uint32_t B : Idx.All) {
                 const TPDFTextFunnelBlock& K = FTextBlocks[B];
-                if (Adjacent(K)) {
+                if (AdjacentTo(B, K)) {
                     Best = B;
                     break;
                 }
@@ -362,6 +383,74 @@ int64_t TPDFTextFunnel::FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, do
         }
     }
     return -1;
+}
+
+std::vector<TPDFDoublePoint> TPDFTextFunnel::CharStarts(const TPDFXForm& Matrix, double X,
+                                                        double Y, const std::vector<double>& Rel) {
+    std::vector<TPDFDoublePoint> Starts(Rel.size());
+    for (size_t j = 0; j < Rel.size(); ++j) Starts[j] = Map(Matrix, X + Rel[j], Y);
+    return Starts;
+}
+
+int64_t TPDFTextFunnel::CopyOf(uint32_t Style, std::u16string_view Text,
+                               const std::vector<TPDFDoublePoint>& Starts, double FontSize) const {
+    const double Near = FontSize / 10;
+    if (!(Near > 0) || !std::isfinite(Near) || FChars.empty()) return -1;
+    int64_t Last = -1;
+    for (size_t j = 0; j < Text.size() && j < Starts.size(); ++j) {
+        if (Text[j] == u' ') continue;
+        const TPDFDoublePoint& P = Starts[j];
+        if (!Finite(P)) return -1;
+        const int64_t CX0 = CellOf(P.X - Near), CX1 = CellOf(P.X + Near);
+        const int64_t CY0 = CellOf(P.Y - Near), CY1 = CellOf(P.Y + Near);
+        // A size no page sets would make the search cover the page.
+        if ((CX1 - CX0 + 1) * (CY1 - CY0 + 1) > 16) return -1;
+        int64_t Found = -1;
+        for (int64_t CY = CY0; CY <= CY1 && Found < 0; ++CY) {
+            for (int64_t CX = CX0; CX <= CX1 && Found < 0; ++CX) {
+                auto It = FChars.find(PackCell(CX, CY));
+                if (It == FChars.end()) continue;
+                for (const TCharPlace& C : It->second) {
+                    if (C.Char == Text[j] && C.Style == Style && Distance(C.At, P) < Near) {
+                        Found = C.Block;
+                        break;
+                    }
+                }
+            }
+        }
+        if (Found < 0) return -1;
+        Last = Found;
+    }
+    return Last;
+}
+
+std::vector<uint32_t> TPDFTextFunnel::BlocksWithCharAt(char16_t Char, const TPDFDoublePoint& At,
+                                                       double FontSize) const {
+    std::vector<uint32_t> Blocks;
+    const double Near = FontSize / 10;
+    if (!(Near > 0) || !std::isfinite(Near) || !Finite(At) || FChars.empty()) return Blocks;
+    const int64_t CX0 = CellOf(At.X - Near), CX1 = CellOf(At.X + Near);
+    const int64_t CY0 = CellOf(At.Y - Near), CY1 = CellOf(At.Y + Near);
+    if ((CX1 - CX0 + 1) * (CY1 - CY0 + 1) > 16) return Blocks;
+    for (int64_t CY = CY0; CY <= CY1; ++CY)
+        for (int64_t CX = CX0; CX <= CX1; ++CX) {
+            auto It = FChars.find(PackCell(CX, CY));
+            if (It == FChars.end()) continue;
+            for (const TCharPlace& C : It->second)
+                if (C.Char == Char && Distance(C.At, At) < Near &&
+                    std::find(Blocks.begin(), Blocks.end(), C.Block) == Blocks.end())
+                    Blocks.push_back(C.Block);
+        }
+    return Blocks;
+}
+
+void TPDFTextFunnel::PlaceChars(size_t Block, uint32_t Style, std::u16string_view Text,
+                                const std::vector<TPDFDoublePoint>& Starts) {
+    for (size_t j = 0; j < Text.size() && j < Starts.size(); ++j) {
+        if (Text[j] == u' ' || !Finite(Starts[j])) continue;
+        FChars[PackCell(CellOf(Starts[j].X), CellOf(Starts[j].Y))].push_back(
+            {Starts[j], static_cast<uint32_t>(Block), Style, Text[j]});
+    }
 }
 
 bool TPDFTextFunnel::ShiftedContinuation(const TPDFTextFunnelBlock& L, const TPDFXForm& Matrix,
@@ -485,6 +574,35 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                       : std::numeric_limits<double>::quiet_NaN();
     };
 
+    // A run that draws again, at their places, characters already collected
+    // in its style adds nothing: each word comes out whole, not with its
+    // letters twice or with the copy's letters joined to the first drawing.
+    // A copy in another font, colour or transform stays: it is a word of
+    // its own, never part of the word it is drawn over.
+    const std::vector<TPDFDoublePoint> Starts = CharStarts(Matrix, X, Y, Rel);
+    uint32_t RunStyle = 0;
+    {
+        std::string Key = std::to_string(FontName.size()) + ':';
+        Key += FontName;
+        Key += std::to_string(Color.HexColor.size()) + ':';
+        Key += Color.HexColor;
+        Key += MatDump;
+        RunStyle = FRunStyles.try_emplace(std::move(Key), static_cast<uint32_t>(FRunStyles.size()))
+                       .first->second;
+    }
+    std::vector<uint32_t> Copied;
+    if (FMatch && !FTextBlocks.empty()) {
+        const int64_t Copy = CopyOf(RunStyle, T, Starts, FontSize);
+        if (Copy >= 0) {
+            FLastBlock = Copy;
+            FMatch = true;
+            return;
+        }
+        const size_t First = T.find_first_not_of(u' ');
+        if (First != std::u16string::npos && First < Starts.size())
+            Copied = BlocksWithCharAt(T[First], Starts[First], FontSize);
+    }
+
     int64_t Match = -1;
     int Kind = 0;
     if (FMatch && !FTextBlocks.empty()) {
@@ -502,7 +620,12 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
                                     !(Along < FontSize / 10);
                 if (Behind) {
                     Kind = 2;
-                } else if (AdjacentDistance(K, S) < FontSize / 10 || Along < FontSize / 10) {
+                } else if ((std::find(Copied.begin(), Copied.end(),
+                                      static_cast<uint32_t>(FTextBlocks.size() - 1)) ==
+                                    Copied.end()
+                                ? AdjacentDistance(K, S)
+                                : Distance(K.P2, S)) < FontSize / 10 ||
+                           Along < FontSize / 10) {
                     Kind = 1;
                 } else if (Column && K.Down) {
                     if (Along < Limit) Kind = Along < Limit * 0.15 ? 3 : 2;
@@ -514,7 +637,7 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         } else {
             if (auto It = FIndex.find(StyleKey(FontName, Color.HexColor, MatDump));
                 It != FIndex.end())
-                Match = FindMatch(*It->second, S, FontSize, Column, Kind);
+                Match = FindMatch(*It->second, S, FontSize, Column, Copied, Kind);
             // A run that goes on right where the last text ended, closer
             // than a word gap, continues its word whatever its font or
             // colour ("0" in one font, "." in another): for plain text it
@@ -585,17 +708,19 @@ void TPDFTextFunnel::AddText(const TPDFXForm& Matrix, std::u16string_view Text,
         if (Joined && Shifted) {
             M.P2.X = Q2.X;
             M.P3.X = Q3.X;
-            IndexBlock(static_cast<size_t>(Match));
-            FLastBlock = Match;
         } else if (Joined) {
             M.P2 = Q2;
             M.P3 = Q3;
+        }
+        if (Joined) {
             IndexBlock(static_cast<size_t>(Match));
             FLastBlock = Match;
+            PlaceChars(static_cast<size_t>(Match), RunStyle, T, Starts);
         }
     }
 
     if (!Joined) {
+        PlaceChars(FTextBlocks.size(), RunStyle, T, Starts);
         TPDFTextFunnelBlock K;
         K.P1 = Q1;
         K.P2 = Q2;

@@ -120,6 +120,11 @@ private:
     struct TBlockPlace;
     std::unordered_map<std::string, std::unique_ptr<TStyleIndex>> FIndex;
     std::vector<TBlockPlace> FPlaces;
+    // Where each collected character was drawn, in square cells of page
+    // space: a run that draws again characters already collected, at their
+    // places, is found there.
+    struct TCharPlace;
+    std::unordered_map<uint64_t, std::vector<TCharPlace>> FChars;
     // The ignore flags the index was built with.
     int FIndexFlags = -1;
     // The block the last run joined or began; -1 when none.
@@ -141,8 +146,31 @@ private:
     // First block of the style (creation order) that the run starting at S
     // may join; Kind 1 adjacent, 2 gap, 3 tiny gap; -1 when none. Column is
     // the run's band when it runs down the page, else null.
+    // Copied: the blocks the run draws its first character over again.
     int64_t FindMatch(TStyleIndex& Idx, const TPDFDoublePoint& S, double FontSize,
-                      const TBand* Column, int& Kind);
+                      const TBand* Column, const std::vector<uint32_t>& Copied, int& Kind);
+
+    // Page-space start of each character of a run at X, Y (text space)
+    // whose characters start Rel after its first.
+    static std::vector<TPDFDoublePoint> CharStarts(const TPDFXForm& Matrix, double X, double Y,
+                                                   const std::vector<double>& Rel);
+    // The block of style Style that holds, within a tenth of FontSize of
+    // each of Starts, the same character as the run's (blanks aside): the
+    // run draws text already collected again (bold made by drawing each
+    // letter or word two to four times a hair apart, a word drawn over
+    // itself in another colour). The block of its last such character; -1
+    // when the run draws anything new.
+    int64_t CopyOf(uint32_t Style, std::u16string_view Text,
+                   const std::vector<TPDFDoublePoint>& Starts, double FontSize) const;
+    // The blocks holding Char within a tenth of FontSize of At, whatever
+    // their style.
+    std::vector<uint32_t> BlocksWithCharAt(char16_t Char, const TPDFDoublePoint& At,
+                                           double FontSize) const;
+    void PlaceChars(size_t Block, uint32_t Style, std::u16string_view Text,
+                    const std::vector<TPDFDoublePoint>& Starts);
+    // Number of each run style (font, colour and transform, whatever the
+    // options ignore).
+    std::unordered_map<std::string, uint32_t> FRunStyles;
 
     // Whether a run at X, Y (text space) of Height, off the baseline of the
     // block L it starts beside, is an exponent or index of L's last word.

@@ -200,6 +200,50 @@ TEST_F(SimpleExtractor, RecordLines) {
     for (const Case& c : cases) EXPECT_EQ(Extract(c.content, c.options), c.text) << c.name;
 }
 
+TEST_F(SimpleExtractor, TextDrawnAgainOverItselfComesOutOnce) {
+    // Bold made by drawing each letter two to four times a fraction of a
+    // point apart, or a word twice: F1's letters are 6 points wide at size
+    // 12, its blank 3. Each word comes out whole and once, not "t te es st
+    // t"; the option-2 lines give each letter once.
+    auto Letters = [](const std::string& Copies) {
+        // Copies: what follows a letter's first drawing, its other drawings
+        // ("#" for the letter) and the move on to the next letter, 6 points
+        // on.
+        std::string C = "BT /F1 12 Tf ";
+        for (const char L : std::string("test")) {
+            std::string Again = Copies;
+            for (char& Ch : Again)
+                if (Ch == '#') Ch = L;
+            C += std::string("(") + L + ") Tj " + Again;
+        }
+        return C + "ET";
+    };
+    const Case cases[] = {
+        {"each letter twice, 0.2 apart", Letters("0.2 0 Td (#) Tj 5.8 0 Td "), 0, u"test"},
+        {"each letter three times, 0.1 apart",
+         Letters("0.1 0 Td (#) Tj 0.1 0 Td (#) Tj 5.8 0 Td "), 0, u"test"},
+        {"each letter four times, 0.3 across and up",
+         Letters("0.3 0 Td (#) Tj -0.3 0.3 Td (#) Tj 0.3 0 Td (#) Tj 5.7 -0.3 Td "), 0, u"test"},
+        {"each letter twice in an array",
+         "BT /F1 12 Tf [(t) 483.333 (t) 16.667 (e) 483.333 (e) 16.667 (s) 483.333 (s) 16.667 "
+         "(t) 483.333 (t)] TJ ET",
+         0, u"test"},
+        {"a word twice, 0.25 apart", "BT /F1 12 Tf (Hello) Tj 0.25 0 Td (Hello) Tj ET", 0,
+         u"Hello"},
+        {"each letter twice, records", Letters("0.2 0 Td (#) Tj 5.8 0 Td "), 2,
+         u"0,0,#000000,12,\"Helvetica\",\"t\"\r\n6,0,#000000,12,\"Helvetica\",\"e\"\r\n"
+         u"12,0,#000000,12,\"Helvetica\",\"s\"\r\n18,0,#000000,12,\"Helvetica\",\"t\"\r\n"},
+        // What is not drawn over itself stays: a double letter, the same
+        // letter a fifth of the size on, the same place after the
+        // transform changed.
+        {"a double letter", "BT /F1 12 Tf (t) Tj 6 0 Td (t) Tj ET", 0, u"tt"},
+        {"a fifth of the size on", "BT /F1 12 Tf (t) Tj 2.4 0 Td (t) Tj ET", 0, u"t t"},
+        {"after the transform changed",
+         "BT /F1 12 Tf (t) Tj ET 1 0 0 1 0 -50 cm BT 0 0 Td (t) Tj ET", 0, u"t t"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Extract(c.content, c.options), c.text) << c.name;
+}
+
 TEST_F(SimpleExtractor, OtherOptionsAndNoResourcesGiveNothing) {
     const std::string Hi = "BT /F1 12 Tf 72 700 Td (Hi) Tj ET";
     for (int32_t Options : {-1, 1, 3, 7, 8, 9, 900})

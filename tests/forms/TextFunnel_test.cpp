@@ -234,46 +234,120 @@ TEST(TextFunnel, RunsBackOverWordsAlreadyReadJoinTheBlockInPlainTextAfterABlank)
     }
 }
 
-TEST(TextFunnel, PlainTextKeepsEveryCopyOfAWordDrawnAgainWhole) {
-    // A word drawn twice or four times a hair apart (a shadow, bold made by
-    // drawing again), each copy shown as "gues" and a "t" set 0.3 back by a
-    // kerning step: no copy loses a letter to another, whichever is first.
+TEST(TextFunnel, TextDrawnAgainOverItselfComesOutOnceWithItsWordsWhole) {
+    // Text drawn again over itself: bold made by drawing each letter or word
+    // two to four times a fraction of a point apart, a shadow, a word drawn
+    // a letter at a time and then again at the same places in another font
+    // and colour. Each word must come out whole, never with a letter twice
+    // or with the copy's letters joined to the first drawing ("guestt"
+    // "gues"). A copy in the same font, colour and transform adds nothing;
+    // in others it stays a word of its own, whatever the options ignore.
     struct TCopies {
         const char* Name;
         std::vector<TRun> Runs;
-        Strings Plain;
-    };
-    auto Copy = [](const char16_t* Head, const char16_t* Tail, double X, double Y) {
-        const double Width = kCharWidth * std::u16string_view(Head).size();
-        return std::vector<TRun>{{Head, X, Y}, {Tail, X + Width - 0.3, Y}};
+        Strings Styled;  // blocks that keep their style
+        Strings Plain;   // styles ignored, or words across styles
     };
     auto Join = [](std::initializer_list<std::vector<TRun>> Parts) {
         std::vector<TRun> All;
         for (const auto& P : Parts) All.insert(All.end(), P.begin(), P.end());
         return All;
     };
+    // A word as one run "gues" and a "t" set 0.3 back by a kerning step.
+    auto Kerned = [](const char16_t* Head, const char16_t* Tail, double X, double Y) {
+        const double Width = kCharWidth * std::u16string_view(Head).size();
+        return std::vector<TRun>{{Head, X, Y}, {Tail, X + Width - 0.3, Y}};
+    };
+    // A word a letter per run, each letter drawn at every offset in turn
+    // (Each) or the whole word drawn at each offset in turn.
+    struct TAt {
+        double DX, DY;
+    };
+    auto Letters = [](std::u16string_view Word, std::initializer_list<TAt> At, bool Each,
+                      const char* Font = "F1", const char* Color = "#000000") {
+        std::vector<TRun> Runs;
+        auto Letter = [&](size_t j, TAt A) {
+            Runs.push_back({std::u16string(1, Word[j]), 100 + kCharWidth * j + A.DX, 700 + A.DY,
+                            12, Font, Color});
+        };
+        if (Each) {
+            for (size_t j = 0; j < Word.size(); ++j)
+                for (TAt A : At) Letter(j, A);
+        } else {
+            for (TAt A : At)
+                for (size_t j = 0; j < Word.size(); ++j) Letter(j, A);
+        }
+        return Runs;
+    };
     const TCopies Cases[] = {
-        {"the copy after, to the right",
-         Join({Copy(u"gues", u"t", 100, 700), Copy(u"gues", u"t", 100.5, 700)}),
-         {u"guest guest"}},
-        {"the copy first, to the right",
-         Join({Copy(u"gues", u"t", 100.5, 700), Copy(u"gues", u"t", 100, 700)}),
+        {"a word drawn again 0.5 to the right",
+         Join({Kerned(u"gues", u"t", 100, 700), Kerned(u"gues", u"t", 100.5, 700)}),
+         {u"guest"},
+         {u"guest"}},
+        {"the copy first, 0.5 to the right",
+         Join({Kerned(u"gues", u"t", 100.5, 700), Kerned(u"gues", u"t", 100, 700)}),
+         {u"guest"},
+         {u"guest"}},
+        {"four copies 0.3 apart on two baselines",
+         Join({Kerned(u"tes", u"t", 100, 700), Kerned(u"tes", u"t", 100.3, 700),
+               Kerned(u"tes", u"t", 100, 700.3), Kerned(u"tes", u"t", 100.3, 700.3)}),
+         {u"test"},
+         {u"test"}},
+        {"a line drawn again 0.25 to the right", {{u"Hello world", 100, 700},
+                                                  {u"Hello world", 100.25, 700}},
+         {u"Hello world"},
+         {u"Hello world"}},
+        {"each letter twice, 0.2 apart",
+         Letters(u"test", {{0, 0}, {0.2, 0}}, true),
+         {u"test"},
+         {u"test"}},
+        {"each letter three times, 0.1 apart",
+         Letters(u"test", {{0, 0}, {0.1, 0}, {0.2, 0}}, true),
+         {u"test"},
+         {u"test"}},
+        {"each letter four times, 0.3 across and up",
+         Letters(u"test", {{0, 0}, {0.3, 0}, {0, 0.3}, {0.3, 0.3}}, true),
+         {u"test"},
+         {u"test"}},
+        {"a letter per run, the word again 0.2 to the right",
+         Letters(u"guest", {{0, 0}, {0.2, 0}}, false),
+         {u"guest"},
+         {u"guest"}},
+        {"a letter per run, the word again in another font and colour",
+         Join({Letters(u"guest", {{0, 0}}, false, "F1", "#FF0000"),
+               Letters(u"guest", {{0, 0}}, false, "F2", "#00FF00")}),
+         {u"guest", u"guest"},
          {u"guest", u"guest"}},
-        {"four copies, two baselines",
-         Join({Copy(u"tes", u"t", 100, 700), Copy(u"tes", u"t", 100.3, 700),
-               Copy(u"tes", u"t", 100, 700.3), Copy(u"tes", u"t", 100.3, 700.3)}),
-         {u"test test", u"test test"}},
+        // What is not drawn over itself stays.
+        {"a double letter", Letters(u"tt", {{0, 0}}, false), {u"tt"}, {u"tt"}},
+        {"the same word right after it", {{u"ha", 100, 700}, {u"ha", 112, 700}},
+         {u"haha"},
+         {u"haha"}},
+        {"the same letter a fifth of the size on", Letters(u"t", {{0, 0}, {2.4, 0}}, false),
+         {u"tt"},
+         {u"tt"}},
+        {"the same word on the next line", {{u"ab", 100, 700}, {u"ab", 100, 686}},
+         {u"ab", u"ab"},
+         {u"ab", u"ab"}},
     };
     for (const TCopies& C : Cases) {
-        for (const int Mode : {1, 2}) {
+        for (const int Mode : {0, 1, 2}) {
             SCOPED_TRACE(std::string(C.Name) + " mode " + std::to_string(Mode));
             TPDFTextFunnel F;
             if (Mode == 1) F.FIgnoreFont = F.FIgnoreColor = F.FIgnoreBlocks = true;
             if (Mode == 2) F.SetWordsAcrossStyles(true);
             for (const TRun& R : C.Runs) Add(F, R);
-            EXPECT_EQ(Texts(F), C.Plain);
+            // Across styles blocks keep their styles: a copy in another
+            // font is a block of its own.
+            EXPECT_EQ(Texts(F), Mode == 1 ? C.Plain : C.Styled);
         }
     }
+    // A run that must not join the text before it still starts its block.
+    TPDFTextFunnel F;
+    Add(F, {u"ab", 100, 700});
+    F.SetNextMatch(false);
+    Add(F, {u"ab", 100.2, 700});
+    EXPECT_EQ(Texts(F), (Strings{u"ab", u"ab"}));
 }
 
 TEST(TextFunnel, OptionsChangedBetweenRunsApplyToEarlierBlocks) {
@@ -525,23 +599,51 @@ TEST(TextFunnel, FactoryMakesCollectingFunnelsOnceGiven) {
 }
 
 // The rule of joining written plainly: every block is looked at in creation
-// order. The funnel must give the same blocks with its index.
+// order, and a run whose every character lies within a tenth of its size of
+// the same character collected in its font is a copy that adds nothing. The
+// funnel must give the same blocks with its indexes.
 Strings Reference(const std::vector<TRun>& Runs, double WordGap) {
     struct B {
         std::u16string Text;
         std::string Font;
         double X1, X2, Y2;
     };
+    struct C {
+        double X, Y;
+        char16_t Char;
+        std::string Font;
+        size_t Block;
+    };
     std::vector<B> Blocks;
+    std::vector<C> Chars;
     for (const TRun& R : Runs) {
         const double SX = R.X, SY = R.Y;
         const double Width = kCharWidth * R.Text.size();
+        auto Collected = [&](size_t j) {
+            for (const C& K : Chars)
+                if (K.Char == R.Text[j] && K.Font == R.Font &&
+                    std::hypot(K.X - (SX + kCharWidth * j), K.Y - SY) < R.Size / 10)
+                    return true;
+            return false;
+        };
+        bool Copy = !Blocks.empty() && !R.Text.empty();
+        for (size_t j = 0; j < R.Text.size() && Copy; ++j) Copy = Collected(j);
+        if (Copy) continue;
+        // Whether the run's first character is block k's drawn again, in
+        // any font: the run does not join k as starting inside its span.
+        auto DrawnOver = [&](size_t k) {
+            for (const C& K : Chars)
+                if (K.Block == k && !R.Text.empty() && K.Char == R.Text[0] &&
+                    std::hypot(K.X - SX, K.Y - SY) < R.Size / 10)
+                    return true;
+            return false;
+        };
         int Found = -1;
         bool Blank = false;
         for (size_t k = 0; k < Blocks.size() && Found < 0; ++k) {
             const B& K = Blocks[k];
             double D = std::hypot(K.X2 - SX, K.Y2 - SY);
-            if (K.X1 < SX && SX < K.X2 && SY == K.Y2) D = 0;
+            if (K.X1 < SX && SX < K.X2 && SY == K.Y2 && !DrawnOver(k)) D = 0;
             if (K.Font == R.Font && D < R.Size / 10) Found = static_cast<int>(k);
         }
         for (size_t k = 0; k < Blocks.size() && Found < 0; ++k) {
@@ -553,14 +655,17 @@ Strings Reference(const std::vector<TRun>& Runs, double WordGap) {
                 Blank = !(D < Limit * 0.15);
             }
         }
+        const size_t Into = Found >= 0 ? static_cast<size_t>(Found) : Blocks.size();
         if (Found >= 0) {
-            B& K = Blocks[static_cast<size_t>(Found)];
+            B& K = Blocks[Into];
             K.Text += (Blank ? u" " : u"") + R.Text;
             K.X2 = SX + Width;
             K.Y2 = SY;
         } else {
             Blocks.push_back({R.Text, R.Font, SX, SX + Width, SY});
         }
+        for (size_t j = 0; j < R.Text.size(); ++j)
+            Chars.push_back({SX + kCharWidth * j, SY, R.Text[j], R.Font, Into});
     }
     Strings T;
     for (const B& K : Blocks) T.push_back(K.Text);
