@@ -302,6 +302,9 @@ def stale_entries(entries, sections, names, symbols, per_function):
     for e, prefix, name in missing:
         if name.startswith("_GLOBAL__sub_I_"):
             gone = name[len("_GLOBAL__sub_I_"):] not in files
+        elif name.startswith("_") and not name.startswith("_Z"):
+            # The compiler's own (__tcf_0: a static object's destructor).
+            gone = False
         elif not name.startswith("_Z"):
             gone = name.split(".")[0] not in words
         else:
