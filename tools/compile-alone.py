@@ -153,11 +153,27 @@ class ResultCache:
     def passed(self, args, src):
         if not self.folder:
             return False
+        key = self.key(args, src)
         try:
-            inputs = json.loads(self.key(args, src).read_text())
+            inputs = json.loads(key.read_text())
         except (OSError, ValueError):
             return False
-        return all(self.digest(self.local(p)) == d for p, d in inputs.items())
+        if not all(self.digest(self.local(p)) == d for p, d in inputs.items()):
+            return False
+        key.touch()
+        return True
+
+    def prune(self, days=30):
+        """Forgets what no check has used for a month."""
+        if not self.folder:
+            return
+        old = time.time() - days * 86400
+        for entry in self.folder.iterdir():
+            try:
+                if entry.stat().st_mtime < old:
+                    entry.unlink()
+            except OSError:
+                pass
 
     def store(self, args, src, depfile):
         if not self.folder:
@@ -244,6 +260,7 @@ def main():
                 print(f"FAIL {src.relative_to(ROOT)}: {what}")
                 print(output.rstrip())
                 print()
+    cache.prune()
     after = os.times()
     cpu = (after.children_user - before.children_user) + (after.children_system - before.children_system)
     print(f"compile-alone: {len(jobs)} sources ({unchanged} unchanged since they passed), "
