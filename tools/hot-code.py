@@ -196,14 +196,19 @@ def checkable(prefix, name):
     return not re.match(r"_ZN?K?St|_ZSt|_ZNKSt", name)
 
 
+DEMANGLED = {}
+
+
 def demangled(names):
-    """Mangled name -> its demangled form (one c++filt for them all)."""
-    names = sorted(set(names))
-    if not names:
-        return {}
-    out = subprocess.run(["c++filt"], input="\n".join(names) + "\n", capture_output=True,
-                         text=True, check=True).stdout.splitlines()
-    return dict(zip(names, out))
+    """Mangled name -> its demangled form (one c++filt for those not seen
+    before)."""
+    names = set(names)
+    new = sorted(names - DEMANGLED.keys())
+    if new:
+        out = subprocess.run(["c++filt"], input="\n".join(new) + "\n", capture_output=True,
+                             text=True, check=True).stdout.splitlines()
+        DEMANGLED.update(zip(new, out))
+    return {n: DEMANGLED[n] for n in names}
 
 
 def without_parameters(text):
@@ -254,6 +259,22 @@ ENGINE_FOLDERS = ("api", "app", "codecs", "content", "core", "direct", "document
                   "forms", "platform", "render", "resources", "skin")
 
 
+BUILT = {}
+
+
+def built_functions(symbols):
+    """The identifiers and source files of the sources, and the functions a
+    build holds, demangled, with and without their parameters (made once
+    for a build's symbols)."""
+    if id(symbols) not in BUILT:
+        words, files = source_words()
+        plain = {CLONE.sub("", s) for s in symbols if s.startswith("_Z")}
+        names_of = demangled(plain)
+        built = set(names_of.values())
+        BUILT[id(symbols)] = (words, files, built, {without_parameters(d) for d in built})
+    return BUILT[id(symbols)]
+
+
 def stale_entries(entries, sections, names, symbols, per_function):
     """The entries of the list that no longer name a function of the code.
 
@@ -290,15 +311,8 @@ def stale_entries(entries, sections, names, symbols, per_function):
         missing.append((e, prefix, name))
     if not missing:
         return stale, elsewhere
-    words, files = source_words()
-    plain = [CLONE.sub("", n) for _, _, n in missing if n.startswith("_Z")]
-    names_of = demangled(plain + [CLONE.sub("", s) for s in symbols if s.startswith("_Z")])
-    built, built_names = set(), set()
-    for s in symbols:
-        d = names_of.get(CLONE.sub("", s))
-        if d:
-            built.add(d)
-            built_names.add(without_parameters(d))
+    words, files, built, built_names = built_functions(symbols)
+    names_of = demangled(CLONE.sub("", n) for _, _, n in missing if n.startswith("_Z"))
     for e, prefix, name in missing:
         if name.startswith("_GLOBAL__sub_I_"):
             gone = name[len("_GLOBAL__sub_I_"):] not in files
