@@ -37,6 +37,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
@@ -121,7 +122,11 @@ class ResultCache:
         self.build = build
         self.digests = {}
         if self.folder:
-            self.folder.mkdir(parents=True, exist_ok=True)
+            try:
+                self.folder.mkdir(parents=True, exist_ok=True)
+            except OSError as e:
+                print(f"compile-alone: no cache ({e}); every source is compiled")
+                self.folder = None
 
     def digest(self, path):
         if path not in self.digests:
@@ -190,9 +195,12 @@ class ResultCache:
         inputs = {self.portable(os.path.abspath(p)): self.digest(os.path.abspath(p))
                   for p in paths}
         key = self.key(args, src)
-        tmp = key.with_suffix(f".{os.getpid()}.tmp")
-        tmp.write_text(json.dumps(inputs))
-        os.replace(tmp, key)
+        tmp = key.with_suffix(f".{os.getpid()}.{threading.get_ident()}.tmp")
+        try:
+            tmp.write_text(json.dumps(inputs))
+            os.replace(tmp, key)
+        except OSError:
+            pass
 
 
 def check(job, extra, compiler, cache):
