@@ -23,19 +23,30 @@ A function added since the list was made is simply linked where it would be
 without the list, and one renamed or removed leaves a name that matches
 nothing: the list then quietly loses what it saves (a direct-access count
 keeps 0.6 MB of the engine's code resident with it, 2.3 MB without). So
---check BUILD fails when a name of the list is no longer a function of the
-engine built in BUILD; the test build.hot_list_current runs it. In a build
-with a section per function (Release) every name is checked as a section;
-in one with debug information (the sanitized test build) a name is checked
-among the names the objects define or describe, except those that such a
-build cannot show the same way (lambdas and other local entities,
-functions of anonymous namespaces, the standard library's templates, and
-the compiler's own start-up sections). Make the list again when it fails,
-or when the code has moved much (the startup and direct-access benchmarks
+--check BUILD fails when a name of the list no longer names a function of
+the engine's sources, in any build that reads the list (Release: a section
+per function) or has debug information (the sanitized test build); the
+test build.hot_list_current runs it, and tools/run after its Release build.
+Release builds of one code differ in part of what they hold: whether the
+sources are compiled in unity batches and how much the optimizer inlines
+decide whether a function local to a source, a standard template, a copy
+the optimizer made (.constprop.N, .isra.N), the cold part of a function or
+a source's start-up code is a section of its own (the list, made from the
+benchmarks' build, has 24 of its 2,424 names that a unity build inlines or
+numbers otherwise). A name of the engine that every build shows (a
+function of a namespace or class, not local) must be there; a name of the
+other kinds missing from the build is stale when what every build has of
+it is gone: an engine name it is spelt with (namespace, class, function)
+that no source spells any more, the same function now built under another
+signature, or the source file of a start-up section. --selftest BUILD
+plants such names and fails unless the check reports each (CTest
+build.hot_list_check_fails). Make the list again when the check fails, or
+when the code has moved much (the startup and direct-access benchmarks
 show it in their memory).
 
     tools/hot-code.py [--build build/bench] [--files N] [--jobs N] [corpus folder]
-    tools/hot-code.py --check BUILD [--list FILE]
+    tools/hot-code.py --check BUILD [--list FILE] [-v]
+    tools/hot-code.py --selftest BUILD [--list FILE]
 """
 
 import argparse
@@ -172,24 +183,172 @@ def source_function(name):
 
 
 def checkable(prefix, name):
-    """Whether a build with debug information shows the function whatever it
-    inlined: not a local entity, not in an anonymous namespace, not one of
-    the standard library's templates, not a start-up section of the
-    compiler's own."""
-    if prefix in ("startup", "exit") or not name.startswith("_Z"):
+    """Whether every build of the code shows the function under this name,
+    whatever it inlined and however it grouped the sources: a function of
+    the engine with a name outside its source (not a local entity, not in an
+    anonymous namespace), not one of the standard library's templates, not
+    a start-up section of the compiler's own, not a copy the optimizer made
+    and not the cold part of a function it split."""
+    if prefix is not None or not name.startswith("_Z") or CLONE.search(name):
         return False
     if name.startswith("_ZZ") or "_GLOBAL__N_" in name:
         return False
     return not re.match(r"_ZN?K?St|_ZSt|_ZNKSt", name)
 
 
-def check(build, listing):
+DEMANGLED = {}
+
+
+def demangled(names):
+    """Mangled name -> its demangled form (one c++filt for those not seen
+    before)."""
+    names = set(names)
+    new = sorted(names - DEMANGLED.keys())
+    if new:
+        out = subprocess.run(["c++filt"], input="\n".join(new) + "\n", capture_output=True,
+                             text=True, check=True).stdout.splitlines()
+        DEMANGLED.update(zip(new, out))
+    return {n: DEMANGLED[n] for n in names}
+
+
+def without_parameters(text):
+    """A demangled function's qualified name without its parameter list
+    (velmo::A::B(int) const -> velmo::A::B)."""
+    text = re.sub(r"( const| volatile| &&| &)+$", "", text.strip())
+    if not text.endswith(")"):
+        return text
+    depth = 0
+    for i in range(len(text) - 1, -1, -1):
+        if text[i] == ")":
+            depth += 1
+        elif text[i] == "(":
+            depth -= 1
+            if depth == 0:
+                return text[:i]
+    return text
+
+
+ENGINE_NAME = re.compile(r"\bvelmo::(?:[A-Za-z_]\w*::)*[A-Za-z_]\w*")
+
+
+def engine_identifiers(text):
+    """The engine's own names in a demangled name: the namespaces, classes
+    and functions under velmo:: (operator names aside)."""
+    text = text.replace("(anonymous namespace)::", "")
+    found = set()
+    for chain in ENGINE_NAME.findall(text):
+        found.update(p for p in chain.split("::")[1:] if not p.startswith("operator"))
+    return found
+
+
+def source_words():
+    """Every identifier the engine's sources and headers spell, and the
+    names of its source files."""
+    words, files = set(), set()
+    for top in ENGINE_FOLDERS + ("include",):
+        for folder, _, names in os.walk(os.path.join(ROOT, top)):
+            for n in names:
+                if n.endswith((".cpp", ".c", ".h", ".hpp", ".inc")):
+                    files.add(n)
+                    with open(os.path.join(folder, n), errors="replace") as f:
+                        words.update(re.findall(r"[A-Za-z_]\w*", f.read()))
+    return words, files
+
+
+ENGINE_FOLDERS = ("api", "app", "codecs", "content", "core", "direct", "document", "fonts",
+                  "forms", "platform", "render", "resources", "skin")
+
+
+BUILT = {}
+
+
+def built_functions(symbols):
+    """The identifiers and source files of the sources, and the functions a
+    build holds, demangled, with and without their parameters (made once
+    for a build's symbols)."""
+    if id(symbols) not in BUILT:
+        words, files = source_words()
+        plain = {CLONE.sub("", s) for s in symbols if s.startswith("_Z")}
+        names_of = demangled(plain)
+        built = set(names_of.values())
+        BUILT[id(symbols)] = (words, files, built, {without_parameters(d) for d in built})
+    return BUILT[id(symbols)]
+
+
+def stale_entries(entries, sections, names, symbols, per_function):
+    """The entries of the list that no longer name a function of the code.
+
+    sections: the section names of the build's engine objects; symbols: the
+    mangled names its objects define or describe, names: the same as source
+    functions (source_function). An entry names a function of this build when it is
+    one of its sections (per_function) or, for a function every build shows
+    under its own name, when the build defines or describes that function.
+    Other entries may be missing from one build and not another of the same
+    code (the grouping of sources in unity batches and the optimizer's
+    inlining decide whether a local function, a standard template, a copy
+    with a numbered suffix, a cold part or a source's start-up code is a
+    section of its own), so one missing here is stale when what any build
+    of the code has of it is gone: the source file of a start-up section;
+    the function a copy was made of, when the build holds the function
+    under another signature and not under this one; or an engine name it
+    is spelt with (a namespace, class or function) that no source spells
+    any more."""
+    stale, elsewhere, words, files = [], [], None, None
+    missing = []
+    for e in entries:
+        m = LIST_ENTRY.match(e)
+        if not m:
+            stale.append(e)
+            continue
+        prefix, name = m.group(1), m.group(2)
+        if per_function and e in sections:
+            continue
+        if checkable(prefix, name):
+            if not per_function and source_function(name) in names:
+                continue
+            stale.append(e)
+            continue
+        missing.append((e, prefix, name))
+    if not missing:
+        return stale, elsewhere
+    words, files, built, built_names = built_functions(symbols)
+    names_of = demangled(CLONE.sub("", n) for _, _, n in missing if n.startswith("_Z"))
+    for e, prefix, name in missing:
+        if name.startswith("_GLOBAL__sub_I_"):
+            gone = name[len("_GLOBAL__sub_I_"):] not in files
+        elif name.startswith("_") and not name.startswith("_Z"):
+            # The compiler's own (__tcf_0: a static object's destructor).
+            gone = False
+        elif not name.startswith("_Z"):
+            gone = name.split(".")[0] not in words
+        else:
+            d = names_of[CLONE.sub("", name)]
+            local = name.startswith("_ZZ") or "_GLOBAL__N_" in name
+            if d in built:
+                gone = False
+            else:
+                # Functions local to two sources may share a name; one
+                # that every source sees is the same function under
+                # another signature.
+                gone = ((not local and without_parameters(d) in built_names)
+                        or not engine_identifiers(d) <= words)
+        (stale if gone else elsewhere).append(e)
+    return stale, elsewhere
+
+
+def read_list(listing):
     with open(listing) as f:
-        entries = [line.strip() for line in f if line.startswith(".text.")]
+        return [line.strip() for line in f if line.startswith(".text.")]
+
+
+def engine_build(build):
+    """What the check reads of a build: the sections of its engine objects,
+    the mangled names they define or describe (as they are, and as source
+    functions), and whether it has a section per function."""
     archives = engine_archives(build)
     if not archives:
         sys.exit(f"no engine libraries in {build}")
-    sections, names, debug = set(), set(), False
+    sections, names, symbols, debug = set(), set(), set(), False
     for path in archives:
         text = subprocess.run(["objdump", "-h", "-w", path], capture_output=True,
                               text=True).stdout
@@ -199,29 +358,101 @@ def check(build, listing):
                 sections.add(parts[1])
                 debug = debug or parts[1] == ".debug_info"
         with open(path, "rb") as f:
-            names.update(source_function(m.decode()) for m in MANGLED.findall(f.read()))
+            found = {m.decode() for m in MANGLED.findall(f.read())}
+        symbols |= found
+        names.update(source_function(m) for m in found)
     # Inline functions have sections of their own in any build; whether
     # every function has is a compiler option of the build.
     with open(os.path.join(build, "compile_commands.json")) as f:
         per_function = "-ffunction-sections" in f.read()
-    if per_function:
-        stale = [e for e in entries if e not in sections]
-        how = "sections of the engine's objects"
-    elif debug:
-        stale = []
-        for e in entries:
-            m = LIST_ENTRY.match(e)
-            if m and checkable(m.group(1), m.group(2)) and source_function(m.group(2)) not in names:
-                stale.append(e)
-        how = "functions the engine's objects define or describe"
-    else:
+    if not per_function and not debug:
         sys.exit(f"{build} has neither a section per function nor debug information")
+    return sections, names, symbols, per_function
+
+
+def check(build, listing, verbose=False):
+    entries = read_list(listing)
+    sections, names, symbols, per_function = engine_build(build)
+    stale, elsewhere = stale_entries(entries, sections, names, symbols, per_function)
+    how = ("sections of the engine's objects" if per_function
+           else "functions the engine's objects define or describe")
     for e in stale:
         print(f"stale: {e}")
-    print(f"{len(stale)} of {len(entries)} names in {listing} are not {how} in {build}")
-    if stale:
-        print("make the list again: tools/hot-code.py (see its head)")
-        sys.exit(1)
+    if verbose:
+        for e in elsewhere:
+            print(f"not here: {e}")
+    print(f"{len(entries) - len(stale) - len(elsewhere)} of {len(entries)} names in {listing} "
+          f"are {how} in {build}; {len(elsewhere)} are not here but name functions of the "
+          f"sources (inlined, or copied under another number, in this build); "
+          f"{len(stale)} stale")
+    return not stale
+
+
+def renamed(entry):
+    """The entry with the last engine name it is spelt with changed (same
+    length, so the mangling stays whole): what a rename leaves in the list."""
+    m = LIST_ENTRY.match(entry)
+    name = m.group(2)
+    d = demangled([CLONE.sub("", name)])[CLONE.sub("", name)]
+    chains = ENGINE_NAME.findall(d.replace("(anonymous namespace)::", ""))
+    if not chains:
+        return None
+    # The function's own name, or the one a local entity is defined in.
+    ident = chains[0].split("::")[-1]
+    spelt = f"{len(ident)}{ident}"
+    at = name.rfind(spelt)
+    if not ident.isidentifier() or at < 0:
+        return None
+    changed = ident[:-1] + ("Q" if ident[-1] != "Q" else "R")
+    return entry[:len(entry) - len(name)] + name[:at] + f"{len(ident)}{changed}" + \
+        name[at + len(spelt):]
+
+
+def selftest(build, listing):
+    """The check passes the list as it is and fails each of these planted in
+    it: a renamed function of each kind (named, anonymous namespace, local
+    entity, an optimizer's copy), a function given another signature, a
+    start-up section of a source that is gone."""
+    entries = read_list(listing)
+    data = engine_build(build)
+    if stale_entries(entries, *data)[0]:
+        print("selftest: the list is stale in this build; make it again first")
+        return False
+    kinds = {
+        "named function": lambda n: checkable(None, n),
+        "anonymous namespace": lambda n: "_GLOBAL__N_" in n and not CLONE.search(n),
+        "local entity": lambda n: n.startswith("_ZZ"),
+        "optimizer's copy": lambda n: n.startswith("_ZN5velmo") and CLONE.search(n),
+    }
+    plants = []
+    for kind, wanted in kinds.items():
+        for e in entries:
+            m = LIST_ENTRY.match(e)
+            if m and m.group(1) is None and wanted(m.group(2)):
+                r = renamed(e)
+                if r:
+                    plants.append((f"renamed {kind}", r))
+                    break
+        else:
+            print(f"selftest: no {kind} in the list to plant")
+            return False
+    for e in entries:
+        m = LIST_ENTRY.match(e)
+        if m and m.group(1) is None and checkable(None, m.group(2)) and m.group(2).endswith("Ei"):
+            plants.append(("another signature", e[:-1] + "d"))
+            plants.append(("another signature, a copy", e[:-1] + "d.isra.0"))
+            break
+    plants.append(("start-up of a removed source",
+                   ".text.startup._GLOBAL__sub_I_NoSuchSource.cpp"))
+    ok = True
+    for what, plant in plants:
+        stale = stale_entries(entries + [plant], *data)[0]
+        good = stale == [plant]
+        ok = ok and good
+        print(f"{'ok' if good else 'FAIL'}: {what}: {plant} -> "
+              f"{'stale' if plant in stale else 'not reported'}")
+    print(f"selftest: {len(plants)} planted names, {'each' if ok else 'not each'} reported")
+    return ok
 
 
 def main():
@@ -229,9 +460,19 @@ def main():
         c = argparse.ArgumentParser(description="checks the list against a build")
         c.add_argument("--check", required=True, metavar="BUILD")
         c.add_argument("--list", default=os.path.join(ROOT, "cmake", "hot-sections.txt"))
+        c.add_argument("-v", "--verbose", action="store_true",
+                       help="list the names not in this build that still name functions")
         a = c.parse_args()
-        check(a.check, a.list)
+        if not check(a.check, a.list, a.verbose):
+            print("make the list again: tools/hot-code.py (see its head)")
+            sys.exit(1)
         return
+    if len(sys.argv) > 1 and sys.argv[1] == "--selftest":
+        c = argparse.ArgumentParser(description="the check fails on planted stale names")
+        c.add_argument("--selftest", required=True, metavar="BUILD")
+        c.add_argument("--list", default=os.path.join(ROOT, "cmake", "hot-sections.txt"))
+        a = c.parse_args()
+        sys.exit(0 if selftest(a.selftest, a.list) else 1)
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("corpus", nargs="?", default=os.environ.get(
         "CORPUS_DIR", os.path.join(ROOT, "..", "shared", "corpus")))

@@ -134,8 +134,10 @@ TEST(JobMemory, AJobKeepsNothingAndGivesItsMemoryBack) {
     // Nothing of the pages, images or documents outlives the job.
     EXPECT_LE(Live1 - Live0, int64_t(2) << 20) << "live heap " << Live0 << " -> " << Live1;
 #ifdef VPL_JOB_MEMORY_ASAN
-    // The sanitizer's allocator keeps freed blocks in quarantine: the
-    // resident set says nothing of the C library's.
+    // The sanitizer's allocator, not the C library's, owns the heap here
+    // (and keeps freed blocks in quarantine): the resident set says nothing
+    // of what the tool gives back with the C library's. The sanitized build
+    // being the one CI makes, bench/app_job_memory.sh checks it in Release.
     (void)Resident0;
     (void)Resident1;
     (void)Peak;

@@ -10,21 +10,23 @@
 // A line: "<file relative to the folder> <page> <what> <SHA-256 of the
 // bytes>|empty|failed <error code>"; a PNG's digest is of its image (its
 // chunks but the image data, and its rows as decoded), so that the same
-// pixels compressed otherwise give the same line; a file that does not load gives
+// pixels compressed otherwise give the same line, and one a strict reader
+// refuses (a chunk's CRC, bytes after IEND, IEND missing, the image data
+// short, long or corrupt, ...) gives "badpng:<fault>:<SHA-256 of the
+// bytes>" (tests/support/PngDigest.h); a file that does not load gives
 // "<file> - load failed", one that crashes or runs out of time
 // "<file> - crashed" or "<file> - timed out". Lines come sorted by file.
 #include <algorithm>
 #include <cstdio>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/Unicode.h"
 #include "platform/files/WideFile.h"
+#include "tests/support/PngDigest.h"
 #include "tests/support/TestSupport.h"
 #include "velmopdf/VelmoPDF.h"
 
@@ -49,83 +51,6 @@ constexpr TDestination kDestinations[] = {
 
 constexpr int kTextOptions[] = {0, 7, 8};
 
-std::uint32_t BigEndian32(const std::string& B, std::size_t At) {
-    return std::uint32_t(std::uint8_t(B[At])) << 24 | std::uint32_t(std::uint8_t(B[At + 1])) << 16 |
-           std::uint32_t(std::uint8_t(B[At + 2])) << 8 | std::uint32_t(std::uint8_t(B[At + 3]));
-}
-
-// The image a PNG holds: every chunk but IDAT (type and data, in order),
-// then its rows with their filters undone. Empty when the bytes are no PNG
-// this can read (8 bits a sample or fewer, not interlaced).
-std::string PngImage(const std::string& B) {
-    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-    if (B.size() < 8 || B.compare(0, 8, kSignature, 8) != 0) return {};
-    std::string Chunks, Data;
-    std::uint32_t W = 0, H = 0;
-    int Bpp = 0, RowBits = 0;
-    for (std::size_t At = 8; At + 12 <= B.size();) {
-        const std::uint32_t Len = BigEndian32(B, At);
-        if (Len > B.size() - At - 12) return {};
-        const std::string Type = B.substr(At + 4, 4);
-        if (Type == "IDAT")
-            Data.append(B, At + 8, Len);
-        else
-            Chunks.append(B, At + 4, 4 + std::size_t(Len));
-        if (Type == "IHDR" && Len == 13) {
-            W = BigEndian32(B, At + 8);
-            H = BigEndian32(B, At + 12);
-            const int Depth = std::uint8_t(B[At + 16]), Colour = std::uint8_t(B[At + 17]);
-            const int Channels = Colour == 2 ? 3 : Colour == 4 ? 2 : Colour == 6 ? 4 : 1;
-            if (Depth > 8 || B[At + 20] != 0) return {};
-            RowBits = Channels * Depth;
-            Bpp = std::max(1, RowBits / 8);
-        }
-        At += 12 + std::size_t(Len);
-    }
-    // A page image of more than a gigabyte is no page this digests by image.
-    if (W == 0 || H == 0 || RowBits == 0 || uint64_t(W) * H * uint64_t(RowBits) > (uint64_t(8) << 30))
-        return {};
-    const std::size_t Stride = (std::size_t(W) * std::size_t(RowBits) + 7) / 8;
-    const std::optional<std::string> Inflated = vpltest::ZlibInflate(Data, (Stride + 1) * H);
-    if (!Inflated || Inflated->size() != (Stride + 1) * H) return {};
-    const std::string& Rows = *Inflated;
-    std::string Image = Chunks;
-    std::string Prior(Stride, '\0'), Row(Stride, '\0');
-    for (std::uint32_t Y = 0; Y < H; ++Y) {
-        const char* In = Rows.data() + std::size_t(Y) * (Stride + 1);
-        const int Filter = std::uint8_t(In[0]);
-        for (std::size_t X = 0; X < Stride; ++X) {
-            const int A = X >= std::size_t(Bpp) ? std::uint8_t(Row[X - std::size_t(Bpp)]) : 0;
-            const int Up = std::uint8_t(Prior[X]);
-            const int C = X >= std::size_t(Bpp) ? std::uint8_t(Prior[X - std::size_t(Bpp)]) : 0;
-            int Predicted = 0;
-            switch (Filter) {
-                case 0: break;
-                case 1: Predicted = A; break;
-                case 2: Predicted = Up; break;
-                case 3: Predicted = (A + Up) / 2; break;
-                case 4: {
-                    const int P = A + Up - C, PA = std::abs(P - A), PB = std::abs(P - Up),
-                              PC = std::abs(P - C);
-                    Predicted = PA <= PB && PA <= PC ? A : PB <= PC ? Up : C;
-                    break;
-                }
-                default: return {};
-            }
-            Row[X] = char(std::uint8_t(In[1 + X]) + Predicted);
-        }
-        Image += Row;
-        Prior.swap(Row);
-    }
-    return Image;
-}
-
-std::string Digest(const std::string& Bytes) {
-    if (Bytes.empty()) return "empty";
-    const std::string Image = PngImage(Bytes);
-    return vpltest::Sha256Hex(Image.empty() ? Bytes : Image);
-}
-
 int DigestFile(const fs::path& File, const std::string& Rel, int MaxPages, std::string& Report) {
     velmo::TVelmoPDF L;
     if (L.LoadFromFile(velmo::FileSystemNameToWide(File.string()), u"") != 1) {
@@ -146,7 +71,8 @@ int DigestFile(const fs::path& File, const std::string& Rel, int MaxPages, std::
             L.SetGDIPlusOptions(0, D.gdi ? 0 : 1);
             const std::string Bytes = L.RenderPageToString(72, Page, D.options);
             Report += At + D.name + " " +
-                      (Bytes.empty() ? "failed " + std::to_string(L.LastErrorCode()) : Digest(Bytes)) +
+                      (Bytes.empty() ? "failed " + std::to_string(L.LastErrorCode())
+                                     : vpltest::PageDigest(Bytes)) +
                       "\n";
         }
         L.SelectRenderer(1);
@@ -154,7 +80,7 @@ int DigestFile(const fs::path& File, const std::string& Rel, int MaxPages, std::
         L.SelectPage(Page);
         for (int Option : kTextOptions)
             Report += At + "text" + std::to_string(Option) + " " +
-                      Digest(velmo::WideToUTF8(L.GetPageText(Option))) + "\n";
+                      vpltest::PageDigest(velmo::WideToUTF8(L.GetPageText(Option))) + "\n";
     }
     return 0;
 }
