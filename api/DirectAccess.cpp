@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "api/CallerStream.h"
 #include "api/FileToolsSupport.h"
@@ -54,6 +56,54 @@ namespace {
 // Objects the scratch structure of a whole rewrite holds before a new one
 // takes its place.
 constexpr int32_t kScratchObjects = 100;
+
+// The objects the file's table has no row for that the open reached from
+// the catalog (a trailer naming a catalog past the table, which the open
+// found where the file holds it): kept as changed objects, so that a
+// rewrite, which walks the table, writes them too. Only objects reached
+// through such objects are followed.
+void KeepObjectsPastTable(TSmartPDFDocument& Doc, TSmartPDFReader& Reader) {
+    TPDFIndRef* Root = Doc.RootRef();
+    if (!Root || !Doc.RootDict()) return;
+    auto unlisted = [&Reader](int32_t Num) {
+        const TSmartPDFReader::TPDFXRefEntry* E = Reader.Entry(Num);
+        return !E || E->O != Num || E->T == 0;
+    };
+    std::vector<int32_t> Work;
+    std::unordered_set<int32_t> Seen;
+    if (unlisted(Root->ObjNum)) {
+        Doc.UpdateObject(Root->ObjNum, Doc.RootDict());
+        Seen.insert(Root->ObjNum);
+        Work.push_back(Root->ObjNum);
+    }
+    // A bound on what a damaged file can make this keep.
+    constexpr size_t kMaxKept = 10000;
+    while (!Work.empty() && Seen.size() < kMaxKept) {
+        TPDFObject* O = Doc.GetObject(Work.back(), nullptr);
+        Work.pop_back();
+        std::vector<std::pair<TPDFObject*, int>> Items{{O, 0}};
+        while (!Items.empty()) {
+            auto [Item, Depth] = Items.back();
+            Items.pop_back();
+            if (!Item || Depth > kMaxObjectDepth) continue;
+            if (auto* R = ObjAs<TPDFIndRef>(Item)) {
+                if (!unlisted(R->ObjNum) || !Seen.insert(R->ObjNum).second) continue;
+                if (TPDFObject* Target = Doc.GetObject(R->ObjNum, nullptr);
+                    Target && !Doc.IsChanged(R->ObjNum)) {
+                    Doc.UpdateObject(R->ObjNum, Target);
+                    Work.push_back(R->ObjNum);
+                }
+            } else if (auto* St = ObjAs<TPDFStream>(Item)) {
+                Items.emplace_back(St->Dictionary(), Depth + 1);
+            } else if (auto* D = ObjAs<TPDFDictionary>(Item)) {
+                for (const TPDFEntry& E : D->GetEntries()) Items.emplace_back(E.Value, Depth + 1);
+            } else if (auto* A = ObjAs<TPDFArray>(Item)) {
+                for (int32_t I = 0; I < A->Count(); ++I)
+                    Items.emplace_back(A->GetItem(I), Depth + 1);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -149,6 +199,11 @@ void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
     // The file written counts the pages it holds, wherever the file read
     // counted otherwise.
     Doc.RepairPageTree();
+    KeepObjectsPastTable(Doc, Reader);
+    // Without its catalog or the root of its page tree the file written
+    // would open nowhere: such a file is not written.
+    const int32_t RootNum = Doc.RootRef() ? Doc.RootRef()->ObjNum : 0;
+    const int32_t PagesNum = Doc.PagesRef() ? Doc.PagesRef()->ObjNum : 0;
     // Objects kept in object streams are read in clear; written on their
     // own into a file that stays encrypted they are enciphered like every
     // other object, else their strings would not read back.
@@ -176,6 +231,7 @@ void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
         // what names it reads null as it did.
         const TSmartRewrite Use = Doc.RewriteOf(I, O);
         if (Use == rwLost) {
+            if (I == RootNum || I == PagesNum) throw filetools::TLostObject{};
             Writer.AddObject(I, Gen, "null");
             continue;
         }
@@ -203,7 +259,12 @@ int32_t TVelmoPDFImpl::DASaveAsFile(int32_t FileHandle, const std::u16string& Ou
     const std::string Version = F->Link->Reader()->Version();
     const int32_t Written = WriteOutputFile(
         OutputFileName, [&](TStream& Out) {
-            DAWriteWholeFile(*F, Out, Version);
+            try {
+                DAWriteWholeFile(*F, Out, Version);
+            } catch (const filetools::TLostObject&) {
+                FLastErrorCode = kErrorNotPDF;
+                return false;
+            }
             return true;
         });
     if (Written != 1) return 0;
@@ -223,8 +284,15 @@ int32_t TVelmoPDFImpl::DASaveCopyToStream(int32_t FileHandle, TStream& OutStream
         FLastErrorCode = kErrorFileHandle;
         return 0;
     }
-    // A failure while writing gives 403 through the fallback table.
-    DAWriteWholeFile(*F, OutStream, "1.4");
+    // A failure while writing gives 403 through the fallback table; a
+    // catalog or page-tree root that could only be written as null is no
+    // file a reader opens.
+    try {
+        DAWriteWholeFile(*F, OutStream, "1.4");
+    } catch (const filetools::TLostObject&) {
+        FLastErrorCode = kErrorNotPDF;
+        return 0;
+    }
     return 1;
 }
 

@@ -59,6 +59,30 @@ bool TypeIs(TPDFObject* O, std::string_view Name) {
     return n && n->Name() == Name;
 }
 
+// A further file's catalog as the one-pass merge writes it: without its
+// structure tree, and kept as a changed object, so that a catalog the
+// reader found past the file's table (where its trailer names it) is
+// written and counted with the file's objects. Both readings of the file
+// do this before its objects are counted.
+void TakeFurtherCatalog(TSmartPDFDocument& Doc) {
+    if (TPDFDictionary* Root = Doc.RootDict()) {
+        Root->DeleteEntryByKeyName("StructTreeRoot");
+        if (Doc.RootRef()) Doc.UpdateObject(Doc.RootRef()->ObjNum, Root);
+    }
+}
+
+// An input of the one-pass merge that reads otherwise the second time
+// than the first (it changed, or its reading depends on what was read
+// before): a damaged input, not an output that failed.
+struct TInputChanged : EVelmoError {
+    TInputChanged() : EVelmoError("an input of the merge changed", ekDamagedData) {}
+};
+
+// An input of the one-pass merge that cannot be opened again.
+struct TInputGone : EVelmoError {
+    TInputGone() : EVelmoError("an input of the merge cannot be opened", ekFileAccess) {}
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -228,8 +252,10 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
 
 int32_t TVelmoPDFImpl::MergeFileList(const std::u16string& ListName,
                                  const std::u16string& OutputFileName) {
-    if (FileExistsWide(OutputFileName) && !FileCanOpenWide(OutputFileName, fmOpenReadWrite))
+    if (FileExistsWide(OutputFileName) && !FileCanOpenWide(OutputFileName, fmOpenReadWrite)) {
+        FLastErrorCode = kErrorReplaceOutput;
         return 0;
+    }
     if (TestTempPath() == 0) return 0;
     const std::u16string T2 =
         FTempPath + u"VelmoPDFMergeTemp2" + AnsiToWide(NewUniqueID()) + u".dat";
@@ -271,7 +297,8 @@ int32_t TVelmoPDFImpl::MergeFileList(const std::u16string& ListName,
             Ok = MergeFiles(T2, Item(I + 1), T1) == 1;
             if (Ok) Result = I + 1;
         }
-        // A failed merge leaves the output as it was.
+        // A failed merge leaves the output as it was; an output that cannot
+        // be written says so by its code, as a failed merge does.
         if (Ok && !CopyFileToOutput(T1, OutputFileName)) Result = 0;
     } catch (const EVelmoError& E) {
         filetools::PassOnMissingLibrary(E);
@@ -409,7 +436,10 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             }
             TMergeData D;
             D.FileNameIndex = I;
-            if (Data.empty()) Doc.AddAcroForm();
+            if (Data.empty())
+                Doc.AddAcroForm();
+            else
+                TakeFurtherCatalog(Doc);
             D.ObjectCount = Doc.ObjectCount();
             D.PagesRefObjNum = Doc.PagesRef()->ObjNum;
             D.PagesRefGenNum = Doc.PagesRef()->GenNum;
@@ -449,15 +479,21 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
     // Writes the merged file: the base file's objects with the others' page
     // tree roots, fields, field fonts and outlines joined to its own, then
     // each further file's objects renumbered after those before it.
-    auto WriteFastMerge = [this](std::vector<TMergeData>& Data, auto& Item, TStream& Out) {
+    auto Reopen = [&Item, &Data](TOpenedFile& F, int32_t K) {
+        try {
+            F.OpenFile(Item(Data[static_cast<size_t>(K)].FileNameIndex));
+        } catch (const EVelmoError&) {
+            throw TInputGone{};
+        }
+    };
+    auto WriteFastMerge = [this, &Reopen](std::vector<TMergeData>& Data, TStream& Out) {
         const int32_t Accepted = static_cast<int32_t>(Data.size());
         TOpenedFile Base;
-        Base.OpenFile(Item(Data[0].FileNameIndex));
-        if (!Base.ReadStream(*Base.OwnStream) || Base.Encrypted())
-            throw EReadError("The file changed");
+        Reopen(Base, 0);
+        if (!Base.ReadStream(*Base.OwnStream) || Base.Encrypted()) throw TInputChanged{};
         TSmartPDFDocument& BaseDoc = Base.MakeDocument(FServices.get());
         if (!BaseDoc.RootDict() || !BaseDoc.PagesRef() || !Base.Reader->TrailerDict())
-            throw EReadError("The file changed");
+            throw TInputChanged{};
         BaseDoc.AddAcroForm();
         BaseDoc.RepairPageTree();
         TSmartPDFWriter Writer(Out);
@@ -522,9 +558,12 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             Patches.emplace(RootNum, TPatch{"Count", Buf});
         }
         TScratch Scratch;
+        // An object the file holds that cannot be read is left out of the
+        // base file and written as null from a further file: the reading
+        // that accepted the file decides, not the write.
         for (int32_t I = BaseDoc.NextNumber(0); I > 0 && I <= BaseCount; I = BaseDoc.NextNumber(I)) {
             TPDFObject* O = BaseDoc.GetObject(I, Scratch.Next());
-            if (!CopiesObject(BaseDoc, I, O)) continue;
+            if (BaseDoc.RewriteOf(I, O) != rwWrite) continue;
             if (auto* Dict = ObjAs<TPDFDictionary>(O)) Dict->DeleteEntryByKeyName("StructTreeRoot");
             ApplyPatches(Patches, I, O);
             Writer.AddObject(I, BaseDoc.GetGenNum(I), O->Output());
@@ -536,16 +575,13 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         for (int32_t K = 1; K < Accepted; ++K) {
             FSubProgressPiece = K;
             TOpenedFile F;
-            F.OpenFile(Item(Data[K].FileNameIndex));
-            if (!F.ReadStream(*F.OwnStream) || F.Encrypted()) throw EReadError("The file changed");
+            Reopen(F, K);
+            if (!F.ReadStream(*F.OwnStream) || F.Encrypted()) throw TInputChanged{};
             TSmartPDFDocument& Doc = F.MakeDocument(FServices.get());
-            if (TPDFDictionary* Root = Doc.RootDict()) {
-                Root->DeleteEntryByKeyName("StructTreeRoot");
-                if (Doc.RootRef()) Doc.UpdateObject(Doc.RootRef()->ObjNum, Root);
-            }
+            TakeFurtherCatalog(Doc);
             Doc.FixPages();
             // Its tree as written counts what the first reading found.
-            if (Doc.RepairPageTree() != Data[K].PageCount) throw EReadError("The file changed");
+            if (Doc.RepairPageTree() != Data[K].PageCount) throw TInputChanged{};
             Doc.SetPagesParent(BasePagesNum - N, BasePagesGen);
             if (const auto [PNum, PGen] = Parent[static_cast<size_t>(K)]; PNum != 0) {
                 std::vector<TPDFIndRef*> Top;
@@ -554,15 +590,19 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             }
             // Its numbers were given out by the first reading.
             const int32_t Count = Doc.ObjectCount();
-            if (Count != Data[K].ObjectCount) throw EReadError("The file changed");
+            if (Count != Data[K].ObjectCount) throw TInputChanged{};
             for (int32_t J = Doc.NextNumber(0); J > 0 && J <= Count; J = Doc.NextNumber(J)) {
                 SubProgress(Percent(J, Count));
                 TPDFObject* O = Doc.GetObject(J, Scratch.Next());
+                const TSmartRewrite Use = Doc.RewriteOf(J, O);
+                if (Use == rwLost) {
+                    Writer.AddObject(J + N, Doc.GetGenNum(J), "null");
+                    continue;
+                }
                 // The structure tree goes with the catalog entry that held
                 // it: its objects are left free like empty numbers.
-                if (!CopiesObject(Doc, J, O) ||
-                    (ObjAs<TPDFDictionary>(O) &&
-                     (TypeIs(O, "StructTreeRoot") || TypeIs(O, "StructElem"))))
+                if (Use != rwWrite || (ObjAs<TPDFDictionary>(O) &&
+                                       (TypeIs(O, "StructTreeRoot") || TypeIs(O, "StructElem"))))
                     continue;
                 O->ShiftIndRef(N);
                 ApplyPatches(Patches, J + N, O);
@@ -577,8 +617,14 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
     };
     const int32_t Written = WriteOutputFile(OutputFileName, [&](TStream& Out) {
         try {
-            WriteFastMerge(Data, Item, Out);
+            WriteFastMerge(Data, Out);
         } catch (const TLostObject&) {
+            FLastErrorCode = kErrorNotPDF;
+            return false;
+        } catch (const TInputGone&) {
+            FLastErrorCode = kErrorInputFile;
+            return false;
+        } catch (const TInputChanged&) {
             FLastErrorCode = kErrorNotPDF;
             return false;
         } catch (const EVelmoError& E) {

@@ -201,27 +201,28 @@ int32_t TVelmoPDFImpl::WriteOutputFile(const std::u16string& OutputFileName,
 }
 
 bool TVelmoPDFImpl::CopyFileToOutput(const std::u16string& Source, const std::u16string& Output) {
+    std::unique_ptr<TVelmoPDFWideFileStream> In;
     try {
-        TVelmoPDFWideFileStream In(Source, fmOpenRead | fmShareDenyWrite);
-        const int64_t Size = In.Size();
-        const int32_t Saved = FLastErrorCode;
-        const int32_t R = WriteOutputFile(Output, [&](TStream& Out) {
-            std::string Buffer(size_t{1} << 20, '\0');
-            int64_t Copied = 0;
-            for (;;) {
-                const int64_t N = In.Read(Buffer.data(), static_cast<int64_t>(Buffer.size()));
-                if (N <= 0) break;
-                Out.WriteBuffer(Buffer.data(), N);
-                Copied += N;
-            }
-            return Copied == Size;
-        });
-        // A failed copy is reported by the result only.
-        FLastErrorCode = Saved;
-        return R == 1;
+        In = std::make_unique<TVelmoPDFWideFileStream>(Source, fmOpenRead | fmShareDenyWrite);
     } catch (const EVelmoError&) {
+        FLastErrorCode = kErrorInputFile;
         return false;
     }
+    const int64_t Size = In->Size();
+    return WriteOutputFile(Output, [&](TStream& Out) {
+               std::string Buffer(size_t{1} << 20, '\0');
+               int64_t Copied = 0;
+               for (;;) {
+                   const int64_t N = In->Read(Buffer.data(), static_cast<int64_t>(Buffer.size()));
+                   if (N <= 0) break;
+                   Out.WriteBuffer(Buffer.data(), N);
+                   Copied += N;
+               }
+               // A source that reads short leaves no copy.
+               if (Copied == Size) return true;
+               FLastErrorCode = kErrorInputFile;
+               return false;
+           }) == 1;
 }
 
 // ---------------------------------------------------------------------------

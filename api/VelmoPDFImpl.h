@@ -409,7 +409,9 @@ protected:
                    std::unique_ptr<TStream> Kept = nullptr);
     void DAClose(TVPLDAFile* File);
     // The whole file with the changes, object by object, onto Out; an
-    // object the file holds that cannot be read is written as null.
+    // object the file holds that cannot be read is written as null, except
+    // the catalog and the root of the page tree: then TLostObject is raised
+    // and the output is dropped.
     void DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string_view Version);
     TPDFTextListBase* FindDATextBlocks(int32_t ID);
 
@@ -428,7 +430,8 @@ protected:
     int32_t WriteOutputFile(const std::u16string& OutputFileName,
                             const std::function<bool(TStream&)>& Write);
     // Copies a file to the output through a temporary file; true when the
-    // copy has the source's size.
+    // copy has the source's size, else false with FLastErrorCode set: 401
+    // for a source that cannot be read, else as WriteOutputFile.
     bool CopyFileToOutput(const std::u16string& Source, const std::u16string& Output);
     // Keeps a text-block list with those of the direct-access files and
     // gives its ID; 0 for nil.

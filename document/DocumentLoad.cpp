@@ -183,8 +183,22 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
         FNoPagesDict = true;
         return lrWrongPassword;
     }
+    // Whether the catalog names a page tree the file holds but cannot give:
+    // one its table lists in an object stream, which gave no tree (its data
+    // does not decode, or it lacks the object). Asked before a rebuild of
+    // the table, which finds nothing of an object stream that does not
+    // decode.
+    auto namedTreeLost = [this] {
+        auto* root = ObjAs<TPDFDictionary>(FTrailer->FindValueByKeyName("Root", true));
+        TPDFObject* entry = root ? root->FindValueByKeyName("Pages", false) : nullptr;
+        const auto* named = ObjAs<TPDFIndRef>(entry);
+        TPDFIndObj* held = named ? FindObj(named->ObjNum, 0) : nullptr;
+        return held && held->Compact();
+    };
     TPDFDictionary* pages = FindPageTreeRoot();
+    bool treeLost = false;
     if (!pages && !FRepaired) {
+        treeLost = namedTreeLost();
         // The table read but leads to no page tree (entries pointing nowhere):
         // rebuild it from the raw scan as for an unreadable table. The trailer
         // the scan finds may name an encryption the table's did not: the
@@ -198,10 +212,23 @@ TVPLLoadResult TPDFDocument::LoadDocument(const std::u16string& Password) {
         pages = FindPageTreeRoot();
     }
     if (!pages) {
-        // Nothing in the file is a page tree: the document opens without
-        // pages, as every careful reader opens it, on an empty tree. The
-        // catalog comes first: when the trailer names a missing object, the
-        // tree would otherwise take that number and be its own catalog.
+        // Nothing in the file is a page tree. A file whose trailer names a
+        // catalog that names none that can be found (no /Pages, a number the
+        // file does not hold, an object of another kind), or names a
+        // catalog the file lacks, opens without pages, on an empty tree, as
+        // careful readers open it. Where no trailer names a catalog and none
+        // was found (a file cut short before its catalog and trailer), or
+        // the tree is held in an object stream that cannot be read, there is
+        // no document to open: an empty one would pass for the file.
+        const bool named = FTrailer->FindValueByKeyName("Root", false) != nullptr;
+        if (!named || treeLost || namedTreeLost()) {
+            FDiagnostics.Add(ekDamagedData,
+                             named ? "the catalog's page tree cannot be read" : "no catalog found",
+                             0, -1);
+            return lrError;
+        }
+        // The catalog comes first: when the trailer names a missing object,
+        // the tree would otherwise take that number and be its own catalog.
         TPDFDictionary* catalog = GetRootDict();
         pages = FStructure->NewDictionary();
         pages->Add("Type", FStructure->NewCommonName("Pages"));

@@ -414,8 +414,11 @@ public:
     // Opens a PDF file as a new selected document (page 1 current); 1 or 0.
     // Sets 401 for every failure: a missing or unreadable file, a damaged
     // one and a wrong password alike (LoadFromStream and LoadFromString tell
-    // 404 apart; DAOpenFile also 409 and 411). The previously selected
-    // document stays selected on failure.
+    // 404 apart; DAOpenFile also 409 and 411). A file in which no page tree
+    // is found fails too (a file cut before its catalog, a page tree that
+    // cannot be read), except one whose catalog names none: it opens
+    // without pages. The previously selected document stays selected on
+    // failure.
     int32_t LoadFromFile(const std::u16string& FileName, const std::u16string& Password);
     // As LoadFromFile from the stream's bytes; 401 when the data cannot be
     // read, 404 for a wrong password.
@@ -1155,12 +1158,14 @@ public:
     int32_t RenderDocumentToFile(double DPI, int32_t StartPage, int32_t EndPage, int32_t Options,
                                  const std::u16string& FileName);
     // Renders a page in format Options (kRender*) at DPI to a file. The page
-    // is clamped to 1..PageCount. 1; 2 when the file cannot be written; 0 for a
-    // format outside 0..10, a DPI of 0 or below, a document without pages or a
-    // failed render. A page with more pixels than a bitmap may hold (about
-    // 268 million; a Letter page above about 1700 dpi) is not drawn: 0, the
-    // file made first stays empty and LastRenderError says why. Without the
-    // drawing library (libcairo) no page is drawn: 0 with error 901.
+    // is clamped to 1..PageCount. 1; 2 when the file cannot be created; 0 for
+    // a format outside 0..10, a DPI of 0 or below or a document without pages
+    // (no file is made), and 0 when the page cannot be drawn or written: the
+    // file made first stays, empty or short, and LastRenderError says why.
+    // A page with more pixels than a bitmap may hold (about 268 million; a
+    // Letter page above about 1700 dpi) is not drawn: 0, the file stays
+    // empty. Without the drawing library (libcairo) no page is drawn: 0 with
+    // error 901.
     int32_t RenderPageToFile(double DPI, int32_t Page, int32_t Options,
                              const std::u16string& FileName);
     // As RenderPageToFile into a stream at its position (no PNG transparency);
@@ -2575,8 +2580,12 @@ public:
     std::string GetPageMetricsToString(int32_t StartPage, int32_t EndPage, int32_t Options);
 
     // ---- Progress ----
-    // Called with 0..100 as long file operations (loading, saving, merging)
-    // go on; an empty handler stops the calls.
+    // Called with 0..100 as the file operations that report progress go on:
+    // the merges (MergeFiles, MergeStreams, MergeFileList,
+    // MergeFileListFast), EncryptFile, DecryptFile, ExtractFilePages and
+    // ExtractFilePagesEx, and the direct-access saves (DASaveAsFile,
+    // DASaveToStream, DASaveCopyToStream). Loading, saving, compressing and
+    // the other methods report none. An empty handler stops the calls.
     void SetOnProgress(TVelmoPDFProgressEvent Handler);
     // Rendering and printing send their progress as window messages to the
     // window named by SetRenderOptions 6, and only when one is named. A
@@ -2606,8 +2615,11 @@ public:
     // A whole new file, written through a temporary file that replaces the
     // output once complete; 501 for a bad handle, 402 when an existing
     // output cannot be replaced, 403 when the output cannot be written. An
-    // object of the file that cannot be read is written as null. The
-    // handle is closed after a success.
+    // object of the file that cannot be read is written as null, but for
+    // the catalog and the root of the page tree: then 409 and nothing is
+    // written. A catalog the open found past the file's table (where a
+    // damaged trailer names it) is written with the objects it reaches
+    // there. The handle is closed after a success.
     int32_t DASaveAsFile(int32_t FileHandle, const std::u16string& OutputFileName);
     // As DASaveAsFile into a stream; closes the handle.
     int32_t DASaveToStream(int32_t FileHandle, TStream& OutStream);
@@ -2791,10 +2803,17 @@ public:
     // later file cannot be merged the result is the number merged before
     // it, no output is written, and LastErrorCode gives the failed merge's
     // code (as MergeFiles). A one-file list is copied (1); an unknown or
-    // empty list gives 0.
+    // empty list gives 0. An existing output that may not be written gives
+    // 0 with 402 before anything is merged; an output that cannot be
+    // written, 0 with 403 (401 when a one-file list's file cannot be read).
     int32_t MergeFileList(const std::u16string& ListName, const std::u16string& OutputFileName);
     // In one pass: the number of files merged, at least two, else 0; the
-    // list ListName + "Result" gets one message per input file.
+    // list ListName + "Result" gets one message per input file. An object
+    // an accepted file holds that cannot be read is left out of the first
+    // file's objects and written as null among a further file's. 403 when
+    // the output cannot be written; 401 when an accepted input cannot be
+    // opened again to be written, 409 when it reads otherwise than when it
+    // was accepted.
     int32_t MergeFileListFast(const std::u16string& ListName,
                               const std::u16string& OutputFileName);
 

@@ -757,7 +757,7 @@ TEST(oracle, api_contract) {
              for (int I = 0; I < 2; ++I) L.AddToFileList(u"list", Wide(Source));
              return L.MergeFileList(u"list", WithNul(F));
          },
-         0, 0, false},
+         0, 403, false},
         {"one-pass list merge whose second name holds a NUL", "",
          [&](velmo::TVelmoPDF& L, const fs::path& F) {
              for (const std::u16string& N : {Wide(Source), WithNul(Source), Wide(Source)})

@@ -12,6 +12,7 @@
 
 #include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/CatalogPastTable.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -150,6 +151,16 @@ std::string RootListsItself() {
                     TextContent("After the loop")});
 }
 
+// The trailer names a catalog that stands past the end of the table; two
+// objects the file lists lie in an object stream that does not decode (or
+// none).
+std::string CatalogPastTable() {
+    return vpltest::CatalogPastTable("Catalog past the table", false);
+}
+std::string CatalogPastTableLost() {
+    return vpltest::CatalogPastTable("Catalog past the table", true);
+}
+
 struct Fixture {
     const char* Name;
     std::string (*Make)();
@@ -170,6 +181,8 @@ const Fixture kFixtures[] = {
     {"pages node listed twice", NodeListedTwice, 2, {"Twice listed"}, true},
     {"kids naming no page", KidsNamingNoPage, 2, {"First of two", "Second of two"}},
     {"root listing itself", RootListsItself, 1, {"After the loop"}},
+    {"catalog past the table", CatalogPastTable, 1, {"Catalog past the table"}},
+    {"catalog past the table, objects lost", CatalogPastTableLost, 1, {"Catalog past the table"}},
 };
 
 int PdfinfoPages(const fs::path& File) {

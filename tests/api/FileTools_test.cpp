@@ -2,8 +2,13 @@
 // class, on small files made here: renumbering, progress, file lists and
 // their messages, temporary files, codes, and that no failure leaves a file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -285,6 +290,124 @@ TEST(FileTools, MergeFileListByPairs) {
     EXPECT_EQ(lib.MergeFileList(u"bad", Wide(dir / "none.pdf")), 0);
     EXPECT_FALSE(fs::exists(dir / "none.pdf"));
     EXPECT_TRUE(Names(dir / "tmp").empty());
+}
+
+// Runs Call in a child process whose files cannot grow beyond Limit bytes
+// (a write past it fails as on a full disk); the child's result and code
+// come back as "result code", empty when it did not end normally.
+std::string UnderFileSizeLimit(rlim_t Limit, const std::function<std::string()>& Call,
+                               const fs::path& Scratch) {
+    std::fflush(nullptr);
+    const pid_t Child = fork();
+    if (Child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const std::string Answer = [&] {
+            const rlimit R{Limit, Limit};
+            return setrlimit(RLIMIT_FSIZE, &R) == 0 ? Call() : std::string();
+        }();
+        // The answer is far below the limit.
+        vpltest::WriteFile(Scratch, Answer);
+        _exit(0);
+    }
+    int Status = 0;
+    if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status)) return {};
+    return vpltest::ReadFile(Scratch);
+}
+
+// Every merge into an output that cannot be made or written answers 0 with
+// 403 and leaves no file: a folder that is missing or that cannot be
+// written, a disk that takes no more, a name holding a NUL (the system would
+// read a shorter name). A list merge answers so too, also where its
+// temporary merges succeed and only the copy to the output fails, and a
+// one-file list whose copy fails.
+TEST(FileTools, MergesIntoAnOutputThatCannotBeWrittenGive403) {
+    vpltest::TempDir dir;
+    fs::create_directory(dir / "tmp");
+    vpltest::WriteFile(dir / "a.pdf", datest::PlainThreePages());
+    vpltest::WriteFile(dir / "b.pdf", datest::PlainThreePages());
+    fs::create_directory(dir / "ro");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool ReadOnlyHolds = ::geteuid() != 0;  // root writes any folder
+    using TMerge = std::function<int32_t(TVelmoPDFImpl&, const std::u16string&)>;
+    const std::u16string A = Wide(dir / "a.pdf"), B = Wide(dir / "b.pdf");
+    const struct {
+        const char* Name;
+        TMerge Merge;
+    } merges[] = {
+        {"MergeFiles",
+         [&](TVelmoPDFImpl& L, const std::u16string& Out) { return L.MergeFiles(A, B, Out); }},
+        {"MergeFileList",
+         [&](TVelmoPDFImpl& L, const std::u16string& Out) {
+             L.AddToFileList(u"l", A);
+             L.AddToFileList(u"l", B);
+             return L.MergeFileList(u"l", Out);
+         }},
+        {"MergeFileList of one file",
+         [&](TVelmoPDFImpl& L, const std::u16string& Out) {
+             L.AddToFileList(u"one", A);
+             return L.MergeFileList(u"one", Out);
+         }},
+        {"MergeFileListFast",
+         [&](TVelmoPDFImpl& L, const std::u16string& Out) {
+             L.AddToFileList(u"f", A);
+             L.AddToFileList(u"f", B);
+             return L.MergeFileListFast(u"f", Out);
+         }},
+    };
+    enum TFault { kMissingFolder, kReadOnlyFolder, kFullDisk, kNulInName };
+    const struct {
+        const char* Name;
+        TFault Fault;
+    } faults[] = {{"missing folder", kMissingFolder},
+                  {"read-only folder", kReadOnlyFolder},
+                  {"full disk", kFullDisk},
+                  {"NUL in the name", kNulInName}};
+    const std::set<std::string> before = Names(dir.path());
+    for (const auto& m : merges) {
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(m.Name) + ", " + f.Name);
+            if (f.Fault == kReadOnlyFolder && !ReadOnlyHolds) continue;
+            TVelmoPDFImpl lib;
+            ASSERT_EQ(lib.SetTempPath(Wide(dir / "tmp")), 1);
+            std::string answer;
+            if (f.Fault == kFullDisk) {
+                // Room for the temporary merges' reading, not for a file
+                // the size of an input.
+                const rlim_t limit = static_cast<rlim_t>(fs::file_size(dir / "a.pdf")) / 2;
+                answer = UnderFileSizeLimit(
+                    limit,
+                    [&] {
+                        const int32_t r = m.Merge(lib, Wide(dir / "full.pdf"));
+                        return std::to_string(r) + " " + std::to_string(lib.LastErrorCode());
+                    },
+                    dir / "tmp" / "answer");
+                fs::remove(dir / "tmp" / "answer");
+            } else {
+                const std::u16string out = f.Fault == kMissingFolder ? Wide(dir / "none" / "o.pdf")
+                                           : f.Fault == kReadOnlyFolder
+                                               ? Wide(dir / "ro" / "o.pdf")
+                                               : Wide(dir / "o.pdf") + u'\0' + u".x";
+                const int32_t r = m.Merge(lib, out);
+                answer = std::to_string(r) + " " + std::to_string(lib.LastErrorCode());
+            }
+            EXPECT_EQ(answer, "0 " + std::to_string(kErrorWriteOutput));
+            EXPECT_EQ(Names(dir.path()), before);
+            EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+            EXPECT_TRUE(fs::is_empty(dir / "ro"));
+        }
+    }
+    fs::permissions(dir / "ro", fs::perms::owner_all);
+    // An existing output that may not be written is not replaced.
+    if (ReadOnlyHolds) {
+        vpltest::WriteFile(dir / "kept.pdf", "kept");
+        fs::permissions(dir / "kept.pdf", fs::perms::owner_read);
+        TVelmoPDFImpl lib;
+        lib.AddToFileList(u"l", A);
+        lib.AddToFileList(u"l", B);
+        EXPECT_EQ(lib.MergeFileList(u"l", Wide(dir / "kept.pdf")), 0);
+        EXPECT_EQ(lib.LastErrorCode(), kErrorReplaceOutput);
+        EXPECT_EQ(vpltest::ReadFile(dir / "kept.pdf"), "kept");
+    }
 }
 
 // One pass: files that cannot be merged are skipped with their message.

@@ -299,16 +299,16 @@ TEST(DARepair, AnObjectThatCannotBeReadFailsTheToolsAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(L.ExtractFilePages(in.u16string(), u"", out.u16string(), u"1"), 0);
     EXPECT_FALSE(fs::exists(out));
-    for (const bool fast : {true, false}) {
-        SCOPED_TRACE(fast ? "merge fast" : "merge");
-        L.ClearFileList(u"m");
-        L.AddToFileList(u"m", clean.u16string());
-        L.AddToFileList(u"m", in.u16string());
-        EXPECT_EQ(fast ? L.MergeFileListFast(u"m", out.u16string())
-                       : L.MergeFileList(u"m", out.u16string()),
-                  0);
-        EXPECT_FALSE(fs::exists(out));
-    }
+    L.AddToFileList(u"m", clean.u16string());
+    L.AddToFileList(u"m", in.u16string());
+    EXPECT_EQ(L.MergeFileList(u"m", out.u16string()), 0);
+    EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+    EXPECT_FALSE(fs::exists(out));
+    // The one-pass merge accepted the file while reading it: it merges it,
+    // the object it cannot read written as null.
+    EXPECT_EQ(L.MergeFileListFast(u"m", out.u16string()), 2);
+    EXPECT_EQ(L.LastErrorCode(), 0);
+    EXPECT_NE(vpltest::ReadFile(out).find(" 0 obj\nnull\nendobj"), std::string::npos);
 }
 
 // The whole-file save of a direct-access file writes null for the object it

@@ -332,6 +332,66 @@ TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
     }
 }
 
+// A catalog whose /Pages names an object the file lacks: the empty tree
+// made for it is an object of its own, not the catalog, and the saved file
+// opens again without pages.
+TEST(DocumentLoad, CatalogNamingAMissingTreeGetsATreeOfItsOwn) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    TPDFDocument d{*vpltest::EngineServices()};
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    EXPECT_EQ(d.PageCount(), 0);
+    TPDFDictionary* catalog = d.GetRootDict();
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_NE(catalog, d.GetPagesDict());
+    EXPECT_EQ(catalog->FindValueByKeyName("Kids", false), nullptr);
+
+    const std::string saved = d.SaveToString();
+    TPDFDocument again{*vpltest::EngineServices()};
+    ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
+    EXPECT_EQ(again.PageCount(), 0);
+    EXPECT_NE(again.GetRootDict(), again.GetPagesDict());
+}
+
+// Files in which no page tree is found and nothing mends that: no catalog
+// named or found, or a catalog whose tree the file holds in an object
+// stream that cannot be read. They do not load (an empty document would
+// pass for the file).
+TEST(DocumentLoad, NoCatalogOrUnreadableTreeDoesNotLoad) {
+    // The first objects of a file, cut before its catalog and trailer.
+    PdfBuilder cut;
+    cut.Obj(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    cut.Obj(2, "<< /Length 4 >>\nstream\nBT ET\nendstream");
+    // A trailer naming no catalog, and none in the file.
+    PdfBuilder unnamed;
+    unnamed.Obj(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    unnamed.StartXRef(unnamed.Table("/Info 1 0 R"));
+    // The catalog's tree lies in an object stream whose data does not
+    // decode.
+    PdfBuilder lost("%PDF-1.5\n");
+    lost.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    lost.Stream(3, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", "not deflated data");
+    const std::vector<std::vector<uint64_t>> rows = {{0, 0, 255},
+                                                     {1, (uint64_t)lost.offsets[1], 0},
+                                                     {2, 3, 0},
+                                                     {1, (uint64_t)lost.offsets[3], 0},
+                                                     {1, (uint64_t)lost.data.size(), 0}};
+    const int64_t xs = lost.XRefStream(4, rows, {1, 4, 2}, "/Size 5 /Root 1 0 R");
+    lost.StartXRef(xs);
+    const struct {
+        const char* Name;
+        std::string Data;
+    } cases[] = {{"cut before its catalog and trailer", cut.data},
+                 {"trailer naming no catalog", unnamed.data},
+                 {"tree in an object stream that does not decode", lost.data}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPDFDocument d{*vpltest::EngineServices()};
+        EXPECT_EQ(d.LoadFromString(c.Data, u""), lrError);
+    }
+}
+
 // A header naming object 0, the head of the free list, is damage: the scan
 // of the file takes no object of that number. Such an object would be saved
 // without a row of the table and be reached only by "0 2 R", so the saved

@@ -1,0 +1,173 @@
+// What the public class answers for damaged files on each road that reads
+// them (loaded into memory, opened for direct access and saved, merged in
+// one pass, decrypted): an answer of success holds a file that opens with
+// what the reading found, and a failure names the damage (409) or the
+// input (401), never the output.
+#include <gtest/gtest.h>
+#include <velmopdf/Stream.h>
+#include <velmopdf/VelmoPDF.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/api/ApiTestHelpers.h"
+#include "tests/api/CatalogPastTable.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace velmo {
+namespace damaged_answers_test {
+
+using vpltest::Wide;
+
+// One page showing Text.
+std::string OnePage(const std::string& Text) {
+    const std::string content = "BT /F1 24 Tf 72 700 Td (" + Text + ") Tj ET";
+    return vpltest::PdfFromObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R "
+         ">> >> /Contents 5 0 R >>",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+         vpltest::StreamObject("", content)},
+        "1.4");
+}
+
+// The page contents of a file as direct access reads them; empty when it
+// does not open.
+std::vector<std::string> Contents(const fs::path& File) {
+    TVelmoPDF L;
+    const int32_t H = L.DAOpenFileReadOnly(Wide(File), u"");
+    std::vector<std::string> Out;
+    for (int32_t P = 1; H != 0 && P <= L.DAGetPageCount(H); ++P)
+        Out.push_back(L.DAGetPageContentToString(H, L.DAFindPage(H, P)));
+    return Out;
+}
+
+std::string Shows(const std::string& Text) { return "(" + Text + ") Tj"; }
+
+bool HasText(const std::string& Content, const std::string& Text) {
+    return Content.find(Shows(Text)) != std::string::npos;
+}
+
+// A file whose catalog stands past its table, with or without objects it
+// holds that cannot be read, merged in one pass with a sound file, first or
+// second: it is accepted while reading and merged, and the merged file
+// holds both pages.
+TEST(DamagedAnswers, OnePassMergeTakesACatalogPastTheTable) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "sound.pdf", OnePage("Sound page"));
+    for (const bool lost : {false, true}) {
+        vpltest::WriteFile(dir / "damaged.pdf", vpltest::CatalogPastTable("Past the table", lost));
+        for (const bool damagedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(lost ? "with" : "without") + " unreadable objects, damaged " +
+                         (damagedFirst ? "first" : "second"));
+            const fs::path out = dir / "out.pdf";
+            fs::remove(out);
+            TVelmoPDF L;
+            const fs::path first = damagedFirst ? dir / "damaged.pdf" : dir / "sound.pdf";
+            const fs::path second = damagedFirst ? dir / "sound.pdf" : dir / "damaged.pdf";
+            L.AddToFileList(u"m", Wide(first));
+            L.AddToFileList(u"m", Wide(second));
+            EXPECT_EQ(L.MergeFileListFast(u"m", Wide(out)), 2);
+            EXPECT_EQ(L.LastErrorCode(), 0);
+            EXPECT_EQ(L.FileListItem(u"mResult", 1), u"File merged successfully, 1 page");
+            EXPECT_EQ(L.FileListItem(u"mResult", 2), u"File merged successfully, 1 page");
+            const std::vector<std::string> pages = Contents(out);
+            ASSERT_EQ(pages.size(), 2u);
+            EXPECT_TRUE(HasText(pages[damagedFirst ? 0 : 1], "Past the table"));
+            EXPECT_TRUE(HasText(pages[damagedFirst ? 1 : 0], "Sound page"));
+            // The objects that cannot be read: left out of the first file,
+            // null in a further file.
+            const std::string merged = vpltest::ReadFile(out);
+            size_t nulls = 0;
+            for (size_t at = merged.find(" 0 obj\nnull\nendobj"); at != std::string::npos;
+                 at = merged.find(" 0 obj\nnull\nendobj", at + 1))
+                ++nulls;
+            EXPECT_EQ(nulls, lost && !damagedFirst ? 2u : 0u);
+        }
+    }
+}
+
+// A direct-access save of that file writes the catalog the open found,
+// under the number the trailer names, within the new table.
+TEST(DamagedAnswers, DirectSaveWritesTheCatalogFoundPastTheTable) {
+    vpltest::TempDir dir;
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "with unreadable objects" : "without unreadable objects");
+        vpltest::WriteFile(dir / "in.pdf", vpltest::CatalogPastTable("Past the table", lost));
+        TVelmoPDF L;
+        const int32_t H = L.DAOpenFile(Wide(dir / "in.pdf"), u"");
+        ASSERT_NE(H, 0);
+        EXPECT_EQ(L.DAGetPageCount(H), 1);
+        ASSERT_EQ(L.DASaveAsFile(H, Wide(dir / "out.pdf")), 1);
+        const std::string saved = vpltest::ReadFile(dir / "out.pdf");
+        EXPECT_NE(saved.find("\n14 0 obj\n<<\n/Type /Catalog\n/Pages 1 0 R"), std::string::npos)
+            << saved;
+        const size_t size = saved.rfind("/Size ");
+        ASSERT_NE(size, std::string::npos);
+        EXPECT_GT(std::stoi(saved.substr(size + 6)), 14);
+        const std::vector<std::string> pages = Contents(dir / "out.pdf");
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_TRUE(HasText(pages[0], "Past the table"));
+    }
+}
+
+// The first kilobyte of a file whose catalog comes last: its first
+// objects, no catalog, no trailer. Neither road opens it.
+TEST(DamagedAnswers, FileCutBeforeItsCatalogDoesNotOpen) {
+    std::string text;
+    for (int I = 0; I < 100; ++I)
+        text += "BT /F1 12 Tf 72 " + std::to_string(700 - I) + " Td (line) Tj ET\n";
+    const std::vector<std::string> bodies = {
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", vpltest::StreamObject("", text),
+        "<< /Type /Page /Parent 4 0 R /Contents 2 0 R /Resources << /Font << /F1 1 0 R >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< /Type /Catalog /Pages 4 0 R >>"};
+    std::string whole = "%PDF-1.4\n";
+    for (size_t I = 0; I < bodies.size(); ++I)
+        whole += std::to_string(I + 1) + " 0 obj\n" + bodies[I] + "\nendobj\n";
+    ASSERT_GT(whole.find("\n3 0 obj"), 1024u);
+    ASSERT_LT(whole.find("\n2 0 obj"), 1000u);
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "cut.pdf", whole.substr(0, 1024));
+    TVelmoPDF L;
+    EXPECT_EQ(L.LoadFromFile(Wide(dir / "cut.pdf"), u""), 0);
+    EXPECT_EQ(L.LastErrorCode(), kErrorInputFile);
+    EXPECT_EQ(L.DocumentCount(), 1);
+    EXPECT_EQ(L.DAOpenFile(Wide(dir / "cut.pdf"), u""), 0);
+    EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+}
+
+// An RC4 file whose empty user password is accepted but whose objects do
+// not decipher into anything (its object streams and page content are
+// noise under every reading of its encryption dictionary): the page tree
+// lies in an object stream that cannot be read. No road answers success:
+// the load fails, a direct-access save that would write the tree's root as
+// null writes nothing, and decrypting fails as damaged.
+TEST(DamagedAnswers, FileWhoseObjectsDoNotDecipherFailsOnEveryRoad) {
+    const fs::path faults = vpltest::FaultsDir();
+    const fs::path file = faults.empty() ? fs::path() : faults / "issue19484_1.pdf";
+    if (file.empty() || !fs::exists(file))
+        GTEST_SKIP() << "issue19484_1.pdf not found in the faults folder (FAULTS_DIR)";
+    vpltest::TempDir dir;
+    TVelmoPDF L;
+    EXPECT_EQ(L.LoadFromFile(Wide(file), u""), 0);
+    EXPECT_EQ(L.LastErrorCode(), kErrorInputFile);
+
+    const int32_t H = L.DAOpenFile(Wide(file), u"");
+    ASSERT_NE(H, 0) << L.LastErrorCode();
+    TStringStream copy;
+    EXPECT_EQ(L.DASaveCopyToStream(H, copy), 0);
+    EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+    EXPECT_EQ(L.DASaveAsFile(H, Wide(dir / "saved.pdf")), 0);
+    EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+
+    EXPECT_EQ(L.DecryptFile(Wide(file), Wide(dir / "plain.pdf"), u""), 0);
+    EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+}  // namespace damaged_answers_test
+}  // namespace velmo
