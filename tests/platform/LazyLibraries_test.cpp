@@ -378,11 +378,11 @@ TEST(LazyLibraries, TheEngineMapsCairoAndPixmanOnlyWhenItDrawsAPageAndLibcryptoN
     EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));
 }
 
-// Reading a page's text, writing it as EPS and saving a plain file by
-// direct access draw no pixels and protect nothing: none of them opens
+// Reading a page's text, writing it as EPS, listing its images and saving a
+// plain file by direct access draw no pixels and protect nothing: none opens
 // cairo, pixman or libcrypto (pixman's start-up code alone costs a text
 // process half a megabyte). Drawing the page afterwards still opens them.
-TEST(LazyLibraries, TextEpsAndADirectAccessSaveOfAPlainFileOpenNoDrawingLibraryNorLibcrypto) {
+TEST(LazyLibraries, TextEpsImageListsAndAPlainDirectAccessSaveOpenNoDrawingLibraryNorLibcrypto) {
     vpltest::TempDir Dir;
     const std::string Content = "0 0 1 rg 72 72 200 100 re f\n"
                                 "BT /F1 24 Tf 20 150 Td (Lazy text) Tj ET\n";
@@ -401,11 +401,12 @@ TEST(LazyLibraries, TextEpsAndADirectAccessSaveOfAPlainFileOpenNoDrawingLibraryN
     EXPECT_EQ(Facts["load"], "1");
     EXPECT_NE(Facts["text.chars"], "0");
     EXPECT_EQ(Facts["eps"], "1");
+    EXPECT_EQ(Facts["images"], "1");
     EXPECT_EQ(Facts["save"], "1");
     EXPECT_EQ(Facts["draw"], "1");
     EXPECT_TRUE(std::filesystem::exists(Dir / "saved.pdf"));
     for (const char* Library : {"cairo", "pixman", "crypto"}) {
-        for (const char* Stage : {"text", "eps", "saved"})
+        for (const char* Stage : {"text", "eps", "images", "saved"})
             EXPECT_EQ(Facts[std::string(Stage) + "." + Library], "0") << Stage << " " << Library;
     }
     EXPECT_EQ(Facts["drawn.cairo"], "1");

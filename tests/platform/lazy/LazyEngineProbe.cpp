@@ -11,8 +11,9 @@
 // --without-NAME: a stand-in module without a function takes that library's
 // name first, as on a system without the library. --text-and-save: before
 // the page is drawn, the text of page 1 is read with every option of
-// GetPageText ("text"), page 1 is written as EPS into FOLDER ("eps"), and
-// FILE is opened by direct access and saved whole into FOLDER ("saved").
+// GetPageText ("text"), page 1 is written as EPS into FOLDER ("eps"), its
+// images are listed ("images"), and FILE is opened by direct access and
+// saved whole into FOLDER ("saved").
 #include <link.h>
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -79,8 +80,8 @@ constexpr TStandIn StandIns[] = {{"--without-cairo", velmo::kCairoLibrary},
                                  {"--without-openjp2", velmo::kOpenJpegLibrary}};
 
 // Reads the text of page 1 with every option of GetPageText, writes the
-// page as EPS into Folder, then opens File by direct access and saves it
-// whole into Folder; reports what each step mapped.
+// page as EPS into Folder, lists its images, then opens File by direct
+// access and saves it whole into Folder; reports what each step mapped.
 void ReadTextAndSave(velmo::TVelmoPDF& Pdf, const char* File, const std::string& Folder) {
     size_t Chars = 0;
     for (int32_t Option = velmo::kTextOptionPlain; Option <= velmo::kTextOptionRaw; ++Option) {
@@ -92,6 +93,8 @@ void ReadTextAndSave(velmo::TVelmoPDF& Pdf, const char* File, const std::string&
     const std::u16string Eps = velmo::FileSystemNameToWide(Folder + "/page.eps");
     std::printf("eps=%d\n", Pdf.RenderPageToFile(72, 1, velmo::kRenderEPS, Eps));
     ReportMapped("eps");
+    std::printf("images=%d\n", Pdf.GetPageImageList(0) != 0 ? 1 : 0);
+    ReportMapped("images");
     const int32_t Handle = Pdf.DAOpenFile(velmo::FileSystemNameToWide(File), u"");
     const std::u16string Saved = velmo::FileSystemNameToWide(Folder + "/saved.pdf");
     const bool Ok = Handle != 0 && Pdf.DASaveAsFile(Handle, Saved) == 1;
