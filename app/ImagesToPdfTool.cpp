@@ -55,16 +55,15 @@ void TForm_main::btn16Click(TObject*) {
 
 // Build the PDF. Only files the library reads as images make pages: a file
 // it refuses would otherwise repeat the previous picture, or give a page of
-// 0 x 0 points before the first one read. A build that cannot work (no
-// list, no file name, a folder that takes no file, no file read) says so
-// and writes nothing.
+// 0 x 0 points before the first one read. An empty list gives the new
+// document as it is, one blank page of 612 x 792 points. A build that
+// cannot work (no file name, a folder that takes no file, a list of which
+// no file is read) says so and writes nothing, where the file would
+// otherwise be missing or hold none of the pictures while the progress line
+// says it was made.
 void TForm_main::btn17Click(TObject*) {
     const TJobMemory Release;
     const std::u16string Output = edt8->Text();
-    if (lst1->ItemCount() == 0) {
-        ShowResult(lbl19, u"进度：列表中没有图片，请先点“选择图片”");
-        return;
-    }
     if (Output.empty()) {
         ShowResult(lbl19, u"进度：请先设定要保存的PDF文件名");
         return;
@@ -127,7 +126,7 @@ void TForm_main::btn17Click(TObject*) {
         ++Pages;
     }
 
-    if (Pages == 0) {
+    if (Pages == 0 && Count > 0) {
         ShowResult(lbl19, u"进度：生成PDF失败：列表中没有能读取的JPG图片，第一个无法读取的文件：" +
                               FirstSkipped);
         return;

@@ -18,16 +18,23 @@ void InitRandomGenerator() {
 void RandomBytes(void* Buffer, size_t Count) {
     auto* p = static_cast<unsigned char*>(Buffer);
     while (Count > 0) {
-        int n = int(Count > size_t(INT_MAX) ? INT_MAX : Count);
-        if (vcrypto::RAND_bytes(p, n) != 1) {
-            // OpenSSL could not seed; read the kernel's generator directly.
-            // Handing out predictable bytes instead is never acceptable.
-            ssize_t r = getrandom(p, size_t(n), 0);
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0) throw EVelmoError("no source of random bytes", ekLibraryMissing);
-            n = int(r);
+        // The kernel's generator needs no library: a plain save's /ID or a
+        // temporary name does not open libcrypto (some 1.7 MB mapped and
+        // started) for sixteen bytes. It blocks only until the kernel's pool
+        // is first seeded, and never gives bytes of a pool that was not.
+        const ssize_t r = getrandom(p, Count, 0);
+        if (r > 0) {
+            p += r;
+            Count -= size_t(r);
+            continue;
         }
+        if (r < 0 && errno == EINTR) continue;
+        // No getrandom (a kernel before 3.17, or a sandbox that refuses the
+        // call): OpenSSL finds a source of its own. Handing out predictable
+        // bytes instead is never acceptable.
+        const int n = int(Count > size_t(INT_MAX) ? INT_MAX : Count);
+        if (vcrypto::RAND_bytes(p, n) != 1)
+            throw EVelmoError("no source of random bytes", ekLibraryMissing);
         p += n;
         Count -= size_t(n);
     }

@@ -1,9 +1,10 @@
 // The engine's one process-wide random source. Everything random the engine
 // makes (cipher IVs, encryption keys and salts, the random bytes of
 // permission blocks, subset-font name prefixes, temporary names) draws from
-// here. It is backed by the operating system's cryptographic generator
-// through OpenSSL's RAND_bytes, so values cannot be predicted from the time
-// the process started, and it is safe to call from any thread.
+// here. It is the kernel's cryptographic generator (getrandom), so values
+// cannot be predicted from the time the process started and no library is
+// opened for them; OpenSSL's RAND_bytes stands in only where the kernel has
+// no such call. It is safe to call from any thread.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,7 @@ void InitRandomGenerator();
 uint32_t RandomBelow(uint32_t Bound);
 
 // Fills Buffer with Count random bytes; raises EVelmoError when neither
-// OpenSSL nor the kernel can give any (never predictable bytes instead).
+// the kernel nor OpenSSL can give any (never predictable bytes instead).
 void RandomBytes(void* Buffer, size_t Count);
 // Count random bytes as a byte string.
 std::string RandomBytes(size_t Count);

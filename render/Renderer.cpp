@@ -433,16 +433,20 @@ void TPDFRenderer::Render() {
     Page.MediaReplaced = MediaReplaced;
     Page.Width = W, Page.Height = H;
     Page.Rotation = Rot;
-    // Devices of pixels draw through cairo, which the first such page opens:
-    // without it the page fails at once, as with a missing renderer library.
-    // Every device's regions and blits go through pixman.
-    if (PixmanApi() == nullptr) {
-        FailDevice("The drawing library (libpixman-1.so.0) cannot be loaded");
-        return;
-    }
-    if (!Device.ReadsUserSpace() && CairoApi() == nullptr) {
-        FailDevice("The drawing library (libcairo.so.2) cannot be loaded");
-        return;
+    // Devices of pixels draw through cairo, which the first such page opens,
+    // and their regions and blits go through pixman: without either the page
+    // fails at once, as with a missing renderer library. A device that reads
+    // the page in user space (text, the image list, EPS) draws no pixels and
+    // opens neither, so a process that only reads text never loads them.
+    if (!Device.ReadsUserSpace()) {
+        if (PixmanApi() == nullptr) {
+            FailDevice("The drawing library (libpixman-1.so.0) cannot be loaded");
+            return;
+        }
+        if (CairoApi() == nullptr) {
+            FailDevice("The drawing library (libcairo.so.2) cannot be loaded");
+            return;
+        }
     }
     if (!Device.BeginPage(*this, Page)) return;
     FMaxX = Page.PixelWidth;

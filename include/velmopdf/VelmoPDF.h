@@ -436,12 +436,22 @@ public:
     // 1 when bytes were produced; a stream that cannot take them 0 with 903.
     int32_t SaveToStream(TStream& OutStream);
     // Appends the selected document's changes to the existing file as an
-    // incremental update; 1, or 0 without an error code.
+    // incremental update; 1, or 0 without an error code. The update refers to
+    // unchanged objects by the offsets of the file the document was loaded
+    // from, so FileName should be that file. A document whose offsets do not
+    // describe its file (its cross-reference table was rebuilt because the
+    // file was damaged, or bytes before its header were skipped) or that was
+    // not loaded from a file is not appended: the whole document is written
+    // as SaveToFile writes it, replacing FileName, and the file's old bytes
+    // are not kept as the start of the new one (a signature made over them
+    // no longer covers a prefix of the file).
     int32_t AppendToFile(const std::u16string& FileName);
     // The original file bytes AppendToString appends to. 1.
     int32_t SetAppendInputFromString(const std::string& Source);
     // An incremental update of the selected document after the bytes set by
-    // SetAppendInputFromString.
+    // SetAppendInputFromString. For a document whose offsets do not describe
+    // its file (see AppendToFile) mode 1 gives an empty string and the other
+    // modes the whole document as SaveToString writes it.
     std::string AppendToString(int32_t AppendMode);
     // Makes the document DocumentID the selected one; 0 for an unknown ID.
     int32_t SelectDocument(int32_t DocumentID);
@@ -1750,12 +1760,17 @@ public:
     // Files of the selected document's /Names /EmbeddedFiles, 1-based. A
     // filespec made here is handed out as an ID; titles are stored as
     // PDF text strings. Refusals give 0 or an empty value and change nothing.
+    // AddEmbeddedFile and EmbedFile store FileName as it is given, folders
+    // included, as the attachment's file name (/UF, and /F in the ANSI code
+    // page), which every reader of the document shows: a full local path
+    // tells where the file was taken from. SetEmbeddedFileStrProperty with
+    // tag 1 renames it afterwards (to the name without its folders, say).
     int32_t AddEmbeddedFile(const std::u16string& FileName, const std::u16string& MIMEType);
     // Lists a file made by AddEmbeddedFile in the document's attachments under
     // Title; 0 for an empty title or an ID that names no file.
     int32_t AddFileAttachment(const std::u16string& Title, int32_t EmbeddedFileID);
     // AddEmbeddedFile and AddFileAttachment in one; 0 for an empty title or a
-    // missing file.
+    // missing file. FileName is stored as given, as by AddEmbeddedFile.
     int32_t EmbedFile(const std::u16string& Title, const std::u16string& FileName,
                       const std::u16string& MIMEType);
     // Number of the document's attached files.
@@ -1773,7 +1788,9 @@ public:
     // Writes text tag 1, 2, 3, 4, 5 or 7 of attached file Index; 1 or 0. 0
     // also when a file name, title or description equals the current one,
     // when the title is another file's, and for a MIME type or date the file
-    // lacks (those are replaced, never added).
+    // lacks (those are replaced, never added). Tag 1 replaces the file name
+    // readers show (the /UF and /F the file has), as for hiding the folders
+    // AddEmbeddedFile stored.
     int32_t SetEmbeddedFileStrProperty(int32_t Index, int32_t Tag, const std::u16string& NewValue);
     // The bytes of attached file Index; empty when none.
     std::string GetEmbeddedFileContentToString(int32_t Index);
@@ -2552,7 +2569,16 @@ public:
     double GetTextBlockBound(int32_t TextBlockListID, int32_t Index, int32_t BoundIndex);
     // Width of character CharIndex of block Index, in units.
     double GetTextBlockCharWidth(int32_t TextBlockListID, int32_t Index, int32_t CharIndex);
-    // Block Index as one comma-separated record (as GetPageText 3..6).
+    // Block Index as one record of fourteen lines, each ended by CR LF but
+    // the last: "CNT:" and the length of the text in UTF-16 units, "FNT:"
+    // the font name, "SIZ:" the font size (at most 2 decimals), "CLR:" the
+    // colour in hexadecimal (#RRGGBB, or CCMMYYKK where CMYK is kept), then
+    // "TX1:", "TY1:" ... "TX4:", "TY4:" the four corners in the document's
+    // units and origin (at most 4 decimals), "WID:" the character widths as
+    // the list holds them, not scaled to units, separated by "," (at most 4
+    // decimals), and "TXT:" followed by the text itself (which may hold line
+    // breaks of its own). Empty for an ID that names no list or an Index
+    // outside 1..GetTextBlockCount.
     std::u16string GetTextBlockAsString(int32_t TextBlockListID, int32_t Index);
     // Frees a text-block list; 1 when it existed.
     int32_t ReleaseTextBlocks(int32_t TextBlockListID);
@@ -2772,7 +2798,8 @@ public:
     double DAGetTextBlockColor(int32_t TextBlockListID, int32_t Index, int32_t ColorComponent);
     // Colour type of block Index.
     int32_t DAGetTextBlockColorType(int32_t TextBlockListID, int32_t Index);
-    // Block Index as one record.
+    // Block Index as the record GetTextBlockAsString gives, its corners in
+    // points from the bottom-left corner of the page.
     std::u16string DAGetTextBlockAsString(int32_t TextBlockListID, int32_t Index);
     // Frees a text block list; 1 or 0.
     int32_t DAReleaseTextBlocks(int32_t TextBlockListID);

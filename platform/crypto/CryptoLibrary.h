@@ -1,5 +1,6 @@
-// libcrypto, opened the first time a digest, a cipher, random bytes or a
-// certificate is asked for. Linked, it would be mapped and relocated in every
+// libcrypto, opened the first time a digest, a cipher or a certificate is
+// asked for (random bytes come from the kernel, core/Random.h, unless it has
+// no call for them). Linked, it would be mapped and relocated in every
 // program that uses the engine (some 1.7 MB of memory and a millisecond at
 // start), though most programs draw and read files that are not encrypted,
 // and save without signing.

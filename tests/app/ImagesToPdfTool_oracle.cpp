@@ -131,12 +131,27 @@ TEST(oracle, app_images_to_pdf_tool) {
     EXPECT_EQ(Page.Progress(), u"进度：生成PDF完成，文件大小为：" + FormatFileSize(fs::file_size(Out)) +
                                    u"，已跳过1个无法读取的文件：" + vpltest::Wide(Bad));
 
-    // No file read, none listed, no name, or a name that cannot be
-    // written: the reason is said and nothing appears (no blank page
-    // stands for pictures that are not there).
-    const fs::path AllBad = Tmp / "allbad", Empty = Tmp / "empty";
-    fs::create_directories(AllBad);
+    // No file listed: the new document's one blank page of 612 x 792
+    // points, reported as made.
+    const fs::path Empty = Tmp / "empty", Blank = Tmp / "blank.pdf";
     fs::create_directories(Empty);
+    Page.Build(Empty, vpltest::Wide(Blank));
+    EXPECT_EQ(Page.Form->lst1->ItemCount(), 0);
+    ASSERT_TRUE(fs::exists(Blank)) << "nothing written for an empty list";
+    Check = vpltest::RunCommand({"qpdf", "--check", Blank.string()});
+    EXPECT_EQ(Check.exitCode, 0) << Check.out << Check.err;
+    EXPECT_EQ(PageSizes(Blank), (std::vector<TSize>{{612, 792}}));
+    auto NoImages = vpltest::RunCommand({"pdfimages", "-list", Blank.string()});
+    EXPECT_EQ(NoImages.exitCode, 0) << NoImages.err;
+    EXPECT_EQ(std::count(NoImages.out.begin(), NoImages.out.end(), '\n'), 2) << NoImages.out;
+    EXPECT_EQ(Page.Progress(),
+              u"进度：生成PDF完成，文件大小为：" + FormatFileSize(fs::file_size(Blank)));
+
+    // No file read, no name, or a name that cannot be written: the reason
+    // is said and nothing appears (no blank page stands for pictures that
+    // are not there).
+    const fs::path AllBad = Tmp / "allbad";
+    fs::create_directories(AllBad);
     vpltest::WriteFile(AllBad / "1.jpg", "");
     vpltest::WriteFile(AllBad / "2.jpeg", std::string("\xFF\xD8\xFF", 3));
     const std::set<fs::path> Before = Listing(Tmp.path());
@@ -151,7 +166,7 @@ TEST(oracle, app_images_to_pdf_tool) {
         {AllBad, vpltest::Wide(Tmp / "allbad.pdf"),
          u"进度：生成PDF失败：列表中没有能读取的JPG图片，第一个无法读取的文件：" +
              vpltest::Wide(AllBad / "1.jpg")},
-        {Empty, vpltest::Wide(Tmp / "empty.pdf"), u"进度：列表中没有图片，请先点“选择图片”"},
+        {Empty, u"", u"进度：请先设定要保存的PDF文件名"},
         {In, u"", u"进度：请先设定要保存的PDF文件名"},
         {In, Missing, u"进度：无法保存PDF文件：" + Missing + u"（文件夹不存在）"},
     };

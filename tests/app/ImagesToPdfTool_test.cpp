@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <velmopdf/VelmoPDF.h>
+
 #include "app/MainWindow.h"
 #include "app/Utilities.h"
 #include "platform/files/WideFile.h"
@@ -143,6 +145,35 @@ TEST(ImagesToPdfTool, ListAndReorder) {
     }
     SetFolderPicker(OldPicker);
     SetWindowHost(std::make_shared<TNullHost>());
+}
+
+// An empty list is built as it is: the new document's one blank page of
+// 612 x 792 points, reported as made.
+TEST(ImagesToPdfTool, AnEmptyListGivesOneBlankLetterPage) {
+    SetWindowHost(std::make_shared<TNullHost>());
+    vpltest::TempDir Tmp;
+    const fs::path Out = Tmp / "blank.pdf";
+    {
+        TForm_main Form(nullptr);
+        Form.Show();
+        Form.lst1->ClearItems();
+        Form.edt8->SetText(vpltest::Wide(Out));
+        Form.btn17Click(nullptr);
+        ASSERT_TRUE(fs::exists(Out)) << "nothing written";
+        EXPECT_EQ(Form.lbl19->Caption(),
+                  u"进度：生成PDF完成，文件大小为：" + FormatFileSize(fs::file_size(Out)));
+    }
+    SetWindowHost(std::make_shared<TNullHost>());
+
+    TVelmoPDF Pdf;
+    ASSERT_EQ(Pdf.LoadFromFile(vpltest::Wide(Out), u""), 1);
+    EXPECT_EQ(Pdf.PageCount(), 1);
+    EXPECT_EQ(Pdf.PageWidth(), 612);
+    EXPECT_EQ(Pdf.PageHeight(), 792);
+    // Nothing drawn: no picture, no content.
+    EXPECT_EQ(Pdf.FindImages(), 0);
+    const std::string Bytes = vpltest::ReadFile(Out);
+    EXPECT_EQ(Bytes.find("/XObject"), std::string::npos);
 }
 
 }  // namespace

@@ -379,12 +379,19 @@ TEST(App, FailuresAreReported) {
          },
          &TForm_main::btn12Click, &TForm_main::lbl15,
          u"进度：无法在文件夹中写入文件：" + L + NoWrite, true},
-        {"images to PDF, empty list",
+        {"images to PDF, no output name",
          [&] {
              F.lst1->ClearItems();
-             F.edt8->SetText(vpltest::Wide(Dir / "out.pdf"));
+             F.lst1->AddItem(vpltest::Wide(Pics / "a.jpg"));
+             F.edt8->SetText(u"");
          },
-         &TForm_main::btn17Click, &TForm_main::lbl19, u"进度：列表中没有图片，请先点“选择图片”"},
+         &TForm_main::btn17Click, &TForm_main::lbl19, u"进度：请先设定要保存的PDF文件名"},
+        {"images to PDF, empty list and no output name",
+         [&] {
+             F.lst1->ClearItems();
+             F.edt8->SetText(u"");
+         },
+         &TForm_main::btn17Click, &TForm_main::lbl19, u"进度：请先设定要保存的PDF文件名"},
         {"images to PDF, read-only folder",
          [&] {
              F.lst1->ClearItems();

@@ -378,6 +378,41 @@ TEST(LazyLibraries, TheEngineMapsCairoAndPixmanOnlyWhenItDrawsAPageAndLibcryptoN
     EXPECT_TRUE(std::filesystem::exists(Dir / "page.png"));
 }
 
+// Reading a page's text, writing it as EPS, listing its images and saving a
+// plain file by direct access draw no pixels and protect nothing: none opens
+// cairo, pixman or libcrypto (pixman's start-up code alone costs a text
+// process half a megabyte). Drawing the page afterwards still opens them.
+TEST(LazyLibraries, TextEpsImageListsAndAPlainDirectAccessSaveOpenNoDrawingLibraryNorLibcrypto) {
+    vpltest::TempDir Dir;
+    const std::string Content = "0 0 1 rg 72 72 200 100 re f\n"
+                                "BT /F1 24 Tf 20 150 Td (Lazy text) Tj ET\n";
+    const std::vector<std::string> Objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + std::to_string(Content.size()) + " >>\nstream\n" + Content +
+            "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    const std::string File = (Dir / "text-page.pdf").string();
+    std::ofstream(File, std::ios::binary) << vpltest::PdfFromObjects(Objects, "1.4");
+    auto Facts = EngineFacts({File, Dir.path().string(), "--text-and-save"});
+    // The steps did their work.
+    EXPECT_EQ(Facts["load"], "1");
+    EXPECT_NE(Facts["text.chars"], "0");
+    EXPECT_EQ(Facts["eps"], "1");
+    EXPECT_EQ(Facts["images"], "1");
+    EXPECT_EQ(Facts["save"], "1");
+    EXPECT_EQ(Facts["draw"], "1");
+    EXPECT_TRUE(std::filesystem::exists(Dir / "saved.pdf"));
+    for (const char* Library : {"cairo", "pixman", "crypto"}) {
+        for (const char* Stage : {"text", "eps", "images", "saved"})
+            EXPECT_EQ(Facts[std::string(Stage) + "." + Library], "0") << Stage << " " << Library;
+    }
+    EXPECT_EQ(Facts["drawn.cairo"], "1");
+    EXPECT_EQ(Facts["drawn.pixman"], "1");
+}
+
 TEST(LazyLibraries, ConstructingThePublicClassBuildsNoTableItDoesNotUse) {
     vpltest::TempDir Dir;
     const std::string File = WriteOnePageFile(Dir);

@@ -4,11 +4,16 @@
 // the heap. It links the engine as a program does and nothing else. One
 // "key=value" line per fact on standard output.
 //
-//   vpl_lazy_engine_probe FILE FOLDER [--without-cairo|--without-lcms2|--without-openjp2]
+//   vpl_lazy_engine_probe FILE FOLDER [--without-cairo|--without-pixman|--without-lcms2|
+//                                      --without-openjp2|--text-and-save]
 //
 // FILE: a PDF file of at least one page; FOLDER: where the drawn page goes.
 // --without-NAME: a stand-in module without a function takes that library's
-// name first, as on a system without the library.
+// name first, as on a system without the library. --text-and-save: before
+// the page is drawn, the text of page 1 is read with every option of
+// GetPageText ("text"), page 1 is written as EPS into FOLDER ("eps"), its
+// images are listed ("images"), and FILE is opened by direct access and
+// saved whole into FOLDER ("saved").
 #include <link.h>
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -74,16 +79,40 @@ constexpr TStandIn StandIns[] = {{"--without-cairo", velmo::kCairoLibrary},
                                  {"--without-lcms2", velmo::kLcms2Library},
                                  {"--without-openjp2", velmo::kOpenJpegLibrary}};
 
+// Reads the text of page 1 with every option of GetPageText, writes the
+// page as EPS into Folder, lists its images, then opens File by direct
+// access and saves it whole into Folder; reports what each step mapped.
+void ReadTextAndSave(velmo::TVelmoPDF& Pdf, const char* File, const std::string& Folder) {
+    size_t Chars = 0;
+    for (int32_t Option = velmo::kTextOptionPlain; Option <= velmo::kTextOptionRaw; ++Option) {
+        Pdf.SelectPage(1);
+        Chars += Pdf.GetPageText(Option).size();
+    }
+    std::printf("text.chars=%zu\n", Chars);
+    ReportMapped("text");
+    const std::u16string Eps = velmo::FileSystemNameToWide(Folder + "/page.eps");
+    std::printf("eps=%d\n", Pdf.RenderPageToFile(72, 1, velmo::kRenderEPS, Eps));
+    ReportMapped("eps");
+    std::printf("images=%d\n", Pdf.GetPageImageList(0) != 0 ? 1 : 0);
+    ReportMapped("images");
+    const int32_t Handle = Pdf.DAOpenFile(velmo::FileSystemNameToWide(File), u"");
+    const std::u16string Saved = velmo::FileSystemNameToWide(Folder + "/saved.pdf");
+    const bool Ok = Handle != 0 && Pdf.DASaveAsFile(Handle, Saved) == 1;
+    std::printf("save=%d\n", Ok ? 1 : 0);
+    ReportMapped("saved");
+}
+
 }  // namespace
 
 int main(int Argc, char** Argv) {
     const TStandIn* Without = nullptr;
     for (const TStandIn& S : StandIns)
         if (Argc == 4 && Argv[3] == S.Option) Without = &S;
-    if (Argc < 3 || Argc > 4 || (Argc == 4 && !Without)) {
+    const bool TextAndSave = Argc == 4 && Argv[3] == std::string_view("--text-and-save");
+    if (Argc < 3 || Argc > 4 || (Argc == 4 && !Without && !TextAndSave)) {
         std::fprintf(stderr,
                      "usage: %s FILE FOLDER [--without-cairo|--without-pixman|--without-lcms2|"
-                     "--without-openjp2]\n",
+                     "--without-openjp2|--text-and-save]\n",
                      Argv[0]);
         return 2;
     }
@@ -95,6 +124,7 @@ int main(int Argc, char** Argv) {
     ReportMapped("constructed");
     std::printf("load=%d\n", Pdf.LoadFromFile(velmo::FileSystemNameToWide(Argv[1]), u""));
     ReportMapped("loaded");
+    if (TextAndSave) ReadTextAndSave(Pdf, Argv[1], Argv[2]);
     const std::string Page = std::string(Argv[2]) + "/page.png";
     std::printf("draw=%d\n", Pdf.RenderPageToFile(72, 1, velmo::kRenderPNG,
                                                   velmo::FileSystemNameToWide(Page)));
