@@ -13,6 +13,7 @@
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
 #include "platform/gdi/CairoLibrary.h"
+#include "platform/gdi/PixmanLibrary.h"
 #include "render/LibraryBindings.h"
 #include "render/Picasso.h"
 
@@ -106,6 +107,18 @@ int32_t TVelmoPDFImpl::RenderPageToFile(double DPI, int32_t Page, int32_t Option
     if (Tree == nullptr || Tree->PageCount() < 1 ||
         !PageImageRequestValid(DPI * FRenderScale, Options))
         return 0;
+    // Every format but EPS is drawn in pixels through cairo and pixman,
+    // unless the external renderer draws it: without them no page can be
+    // drawn at all, a failure of the installation, told before any file is
+    // made.
+    if (Options != kRenderEPS && (FUseCairo || !FUseKPLR) &&
+        (PixmanApi() == nullptr || CairoApi() == nullptr)) {
+        FLastRenderError = PixmanApi() == nullptr
+                               ? "The drawing library (libpixman-1.so.0) cannot be loaded"
+                               : "The drawing library (libcairo.so.2) cannot be loaded";
+        FLastErrorCode = kErrorInternal;
+        return 0;
+    }
     std::unique_ptr<TVelmoPDFWideFileStream> File;
     try {
         File = CreateWideFileStream(FileName, 0xFF00);

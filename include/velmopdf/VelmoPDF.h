@@ -1174,8 +1174,8 @@ public:
     // file made first stays, empty or short, and LastRenderError says why.
     // A page with more pixels than a bitmap may hold (about 268 million; a
     // Letter page above about 1700 dpi) is not drawn: 0, the file stays
-    // empty. Without the drawing library (libcairo) no page is drawn: 0 with
-    // error 901.
+    // empty. Without the drawing libraries (libcairo, libpixman) no page but
+    // an EPS one is drawn: 0 with error 901, and no file is made.
     int32_t RenderPageToFile(double DPI, int32_t Page, int32_t Options,
                              const std::u16string& FileName);
     // As RenderPageToFile into a stream at its position (no PNG transparency);

@@ -192,9 +192,8 @@ TEST(oracle, api_contract) {
             Failures += "without cairo: " + std::to_string(Result) + " with code " +
                         std::to_string(Code) + ", not 0 with 901\n";
         if (L.LastRenderError().empty()) Failures += "without cairo: no render error\n";
-        std::error_code E;
-        if (fs::file_size(Dir / "p.png", E) != 0 && !E)
-            Failures += "without cairo: a picture was written\n";
+        // Found before the file is made: no empty picture is left behind.
+        if (fs::exists(Dir / "p.png")) Failures += "without cairo: a file was made\n";
         return Failures;
     });
 

@@ -398,11 +398,7 @@ TEST(oracle, merge_forms_outlines) {
 TEST(oracle, merged_form_fonts) {
     VPL_REQUIRE_TOOL("pdftoppm");
     vpltest::TempDir dir;
-    vpltest::WriteFile(dir / "first.pdf",
-                       vpltest::FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
-    vpltest::WriteFile(dir / "second.pdf",
-                       vpltest::FormFile("date", "2024-05-17", "Helv",
-                                         {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
+    vpltest::WriteTwoFormFiles(dir.path());
     const auto complaints = [&](const fs::path& File) {
         const auto r = vpltest::RunCommand(
             {"pdftoppm", "-r", "20", "-png", File.string(), (dir / "page").string()});

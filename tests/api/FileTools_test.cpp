@@ -496,11 +496,7 @@ TEST(FileTools, MergeFileListFastJoinsFormsAndOutlines) {
 // in one pass alike.
 TEST(FileTools, MergedFormsKeepTheSecondFilesFieldFonts) {
     vpltest::TempDir dir;
-    vpltest::WriteFile(dir / "first.pdf",
-                       vpltest::FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
-    vpltest::WriteFile(dir / "second.pdf",
-                       vpltest::FormFile("date", "2024-05-17", "Helv",
-                                         {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
+    vpltest::WriteTwoFormFiles(dir.path());
     const std::u16string first = Wide(dir / "first.pdf"), second = Wide(dir / "second.pdf");
     const std::u16string out = Wide(dir / "out.pdf");
     const struct {

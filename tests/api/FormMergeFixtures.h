@@ -1,11 +1,13 @@
 // Small files with forms for the file-merge tests.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/direct/DAFiles.h"
+#include "tests/support/TestSupport.h"
 
 namespace vpltest {
 
@@ -33,6 +35,16 @@ inline std::string FormFile(const std::string& Name, const std::string& Value,
     };
     bodies.insert(bodies.end(), fontBodies.begin(), fontBodies.end());
     return datest::ClassicFile(bodies);
+}
+
+// The two files a merge of forms is tried on, as first.pdf and second.pdf in
+// Dir: the first file's form fonts hold only F1 (Times-Roman), while the
+// second file's field shows its date in /Helv, which only its own form's
+// fonts hold, beside /ZaDb.
+inline void WriteTwoFormFiles(const std::filesystem::path& Dir) {
+    WriteFile(Dir / "first.pdf", FormFile("name", "Alice", "F1", {{"F1", "Times-Roman"}}));
+    WriteFile(Dir / "second.pdf", FormFile("date", "2024-05-17", "Helv",
+                                           {{"Helv", "Helvetica"}, {"ZaDb", "ZapfDingbats"}}));
 }
 
 }  // namespace vpltest

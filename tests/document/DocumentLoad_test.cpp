@@ -306,41 +306,11 @@ TEST(DocumentLoad, MissingPagesAndEncryption) {
     }
 }
 
-// A trailer whose /Root names an object the file lacks, and no page tree:
-// the catalog and the empty tree made for it are two objects, so the new
-// tree does not take the number the trailer names and become its own
-// catalog, and the saved file opens again without pages.
-TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
-    for (const int missing : {1, 2}) {
-        SCOPED_TRACE(missing);
-        PdfBuilder b;
-        if (missing == 2) b.Obj(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-        b.StartXRef(b.Table("/Root " + std::to_string(missing) + " 0 R"));
-        TPDFDocument d{*vpltest::EngineServices()};
-        ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
-        EXPECT_EQ(d.PageCount(), 0);
-        TPDFDictionary* catalog = d.GetRootDict();
-        ASSERT_NE(catalog, nullptr);
-        EXPECT_NE(catalog, d.GetPagesDict());
-        EXPECT_EQ(catalog->FindValueByKeyName("Kids", false), nullptr);
-
-        const std::string saved = d.SaveToString();
-        TPDFDocument again{*vpltest::EngineServices()};
-        ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
-        EXPECT_EQ(again.PageCount(), 0);
-        EXPECT_NE(again.GetRootDict(), again.GetPagesDict());
-    }
-}
-
-// A catalog whose /Pages names an object the file lacks: the empty tree
-// made for it is an object of its own, not the catalog, and the saved file
-// opens again without pages.
-TEST(DocumentLoad, CatalogNamingAMissingTreeGetsATreeOfItsOwn) {
-    PdfBuilder b;
-    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.StartXRef(b.Table("/Root 1 0 R"));
+// The file loads without pages; the empty tree made for it is an object
+// of its own, not the catalog, and the saved file opens again so.
+void ExpectPagelessWithATreeOfItsOwn(const std::string& Data) {
     TPDFDocument d{*vpltest::EngineServices()};
-    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    ASSERT_EQ(d.LoadFromString(Data, u""), lrOkay);
     EXPECT_EQ(d.PageCount(), 0);
     TPDFDictionary* catalog = d.GetRootDict();
     ASSERT_NE(catalog, nullptr);
@@ -352,6 +322,30 @@ TEST(DocumentLoad, CatalogNamingAMissingTreeGetsATreeOfItsOwn) {
     ASSERT_EQ(again.LoadFromString(saved, u""), lrOkay);
     EXPECT_EQ(again.PageCount(), 0);
     EXPECT_NE(again.GetRootDict(), again.GetPagesDict());
+}
+
+// A trailer whose /Root names an object the file lacks, and no page tree:
+// the catalog and the empty tree made for it are two objects, so the new
+// tree does not take the number the trailer names and become its own
+// catalog, and the saved file opens again without pages.
+TEST(DocumentLoad, MissingCatalogAndPagesGetTwoObjects) {
+    for (const int missing : {1, 2}) {
+        SCOPED_TRACE(missing);
+        PdfBuilder b;
+        if (missing == 2) b.Obj(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        b.StartXRef(b.Table("/Root " + std::to_string(missing) + " 0 R"));
+        ExpectPagelessWithATreeOfItsOwn(b.data);
+    }
+}
+
+// A catalog whose /Pages names an object the file lacks: the empty tree
+// made for it is an object of its own, not the catalog, and the saved file
+// opens again without pages.
+TEST(DocumentLoad, CatalogNamingAMissingTreeGetsATreeOfItsOwn) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.StartXRef(b.Table("/Root 1 0 R"));
+    ExpectPagelessWithATreeOfItsOwn(b.data);
 }
 
 // Files in which no page tree is found and nothing mends that: no catalog
