@@ -494,6 +494,10 @@ bool TPDFDocument::ReadCrossReference() {
         ok = false;
 
     if (!ok) {
+        // Where the table was looked for, so that the list of what was
+        // mended says which section failed before the scan replaced it.
+        FDiagnostics.Add(ekDamagedData, "cross-reference table not read where the file points to it",
+                         0, start > 0 ? start : -1);
         Repair();
         // Without any trailer the file still opens when the scan found its
         // objects: the catalog is then looked for among them.

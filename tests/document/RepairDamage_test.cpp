@@ -325,5 +325,27 @@ TEST(RepairDamage, AnObjectThatCannotBeReadIsNamedWithItsNumberAndOffset) {
     EXPECT_LT(syntax->Offset, End);
 }
 
+// A table that cannot be read where startxref points: the list says where
+// it was looked for before the scan rebuilt it.
+TEST(RepairDamage, ATableThatCannotBeReadIsNamedWithItsOffset) {
+    PdfBuilder b;
+    b.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.Obj(3, Page(2, "a"));
+    const int64_t Pointed = static_cast<int64_t>(b.data.size());
+    b.data += "garbage where the table should be\ntrailer\n<< /Root 1 0 R >>\n";
+    b.StartXRef(Pointed);
+    TPDFDocument d{*vpltest::EngineServices()};
+    ASSERT_EQ(d.LoadFromString(b.data, u""), lrOkay);
+    EXPECT_EQ(d.PageCount(), 1);
+    const auto& items = d.Diagnostics().Items();
+    const auto table = std::find_if(items.begin(), items.end(), [](const TPDFDiagnostic& I) {
+        return I.Text.find("cross-reference table not read") != std::string::npos;
+    });
+    ASSERT_NE(table, items.end());
+    EXPECT_EQ(table->Code, ekDamagedData);
+    EXPECT_EQ(table->Offset, Pointed);
+}
+
 }  // namespace
 }  // namespace velmo
