@@ -71,6 +71,7 @@ std::string TPDFPainter::GetSource() const {
 }
 
 void TPDFPainter::SetSource(std::string_view S) {
+    CutBack(0);
     FSourceStream.clear();
     if (S.empty()) return;
     FSourceStream.assign(S);
@@ -109,6 +110,7 @@ void TPDFPainter::Clear() {
     FillSet = false;
     FSelFont = nullptr;
     FTextSize = 0;
+    CutBack(0);
     FSourceStream.clear();
     ChangeAll();
     FUpdating = false;

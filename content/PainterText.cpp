@@ -327,10 +327,12 @@ void TPDFPainter::AddLiteral(std::string_view S, std::string_view Suffix) {
 
 void TPDFPainter::BeginText() {
     const std::string& S = FSourceStream;
-    if (S.size() >= 3 && S.compare(S.size() - 3, 3, "ET\n") == 0)
+    if (S.size() >= 3 && S.compare(S.size() - 3, 3, "ET\n") == 0) {
+        CutBack(S.size() - 3);
         FSourceStream.resize(S.size() - 3);
-    else
+    } else {
         Add("BT", '\n');
+    }
 }
 
 void TPDFPainter::TextPreamble(bool SpacingBeforeRise) {

@@ -49,6 +49,14 @@ struct VisitGuard {
 // Dictionaries with more entries than this get a hash index over their keys.
 constexpr size_t kIndexThreshold = 16;
 
+// Stamps of stream data: one counter for every stream of every document, so
+// that a stream freed and another made at its address never share a stamp.
+std::atomic<uint64_t> gStreamDataStamp{0};
+
+uint64_t NextStreamDataStamp() {
+    return gStreamDataStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 uint64_t NameTextEpoch() { return gNameTextEpoch.load(std::memory_order_relaxed); }
@@ -649,13 +657,17 @@ bool TPDFArray::HasChild(const TPDFObject* AObject) const {
 // ---------------------------------------------------------------------------
 // TPDFStream
 
-TPDFStream::TPDFStream(TPDFStructure* AOwner) : TPDFObject(AOwner, Tag) {
+TPDFStream::TPDFStream(TPDFStructure* AOwner)
+    : TPDFObject(AOwner, Tag), FDataStamp(NextStreamDataStamp()) {
     if (AOwner) FDictionary = AOwner->NewDictionary();
     Hold(FDictionary);
 }
 
 TPDFStream::TPDFStream(TPDFStructure* AOwner, std::string Content, TPDFDictionary* StreamDict)
-    : TPDFObject(AOwner, Tag), FDictionary(StreamDict), FStream(std::move(Content)) {
+    : TPDFObject(AOwner, Tag),
+      FDictionary(StreamDict),
+      FStream(std::move(Content)),
+      FDataStamp(NextStreamDataStamp()) {
     Hold(FDictionary);
 }
 
@@ -665,6 +677,19 @@ TPDFStream::~TPDFStream() {
 
 void TPDFStream::SetStream(std::string Value) {
     FStream = std::move(Value);
+    DataStored();
+}
+
+void TPDFStream::SetTailTo(size_t Keep, std::string_view Tail, std::string_view Closing) {
+    FStream.resize(std::min(Keep, FStream.size()));
+    FStream.append(Tail);
+    FStream.append(Closing);
+    DataStored();
+    if (FDictionary) FDictionary->PurgeKey("Filter");
+}
+
+void TPDFStream::DataStored() {
+    FDataStamp = NextStreamDataStamp();
     if (FDictionary) {
         auto* Len = ObjAs<TPDFNumeric>(FDictionary->FindValueByKeyName("Length", false));
         if (Len)

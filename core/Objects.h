@@ -340,6 +340,16 @@ public:
     // Stores Value and sets "Length" to its byte count (a direct number is
     // changed in place, anything else replaced); sets the changed flag.
     void SetStream(std::string Value);
+    // What SetTo(the first Keep bytes + Tail + Closing, false) stores, without
+    // copying the kept bytes: a writer that only added to what it stored
+    // before hands over what it added. Keep is clipped to the data's size.
+    void SetTailTo(size_t Keep, std::string_view Tail, std::string_view Closing);
+    // A number that changes whenever the data is stored anew (SetStream,
+    // SetTo, SetTailTo) and is never given to two data of one run, not even
+    // of two streams: a writer that keeps the stamp it saw after its own
+    // store knows, while the stamp is unchanged, that the stream still holds
+    // exactly what it stored.
+    uint64_t DataStamp() const { return FDataStamp; }
     // Asks the store to remove the old dictionary (freed when nothing else
     // holds it) and takes the new one.
     void SetDict(TPDFDictionary* NewDictionary);
@@ -359,6 +369,11 @@ public:
     void Purge() override;
     void ShiftIndRef(int32_t Offset) override;
     bool HasChild(const TPDFObject* AObject) const override;
+
+private:
+    // After new data: a new stamp, "Length" set, the changed flag set.
+    void DataStored();
+    uint64_t FDataStamp;
 };
 
 // The object as T when its kind tag says so, else nil.

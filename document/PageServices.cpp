@@ -19,11 +19,13 @@ std::string TPDFPainterBase::GetSource() const {
 }
 
 void TPDFPainterBase::SetSource(std::string_view Value) {
+    CutBack(0);
     FContent.assign(Value);
     if (!FContent.empty() && FContent.back() != ' ') FContent += ' ';
 }
 
 void TPDFPainterBase::Clear() {
+    CutBack(0);
     FContent.clear();
     Changed();
 }

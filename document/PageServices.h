@@ -7,6 +7,8 @@
 // base classes themselves serve.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -89,6 +91,16 @@ public:
     virtual void SetSource(std::string_view Value);
     // Empties the buffer and resets the drawing state, then fires OnChange.
     virtual void Clear();
+
+    // The buffer itself (GetSource without the closing line feed).
+    const std::string& Buffer() const { return FContent; }
+    // How many leading bytes of the buffer are the same as at the last
+    // MarkSettled. Drawing only appends; an edit that takes the buffer back
+    // (Clear, SetSource, a text object reopened) lowers this to where the
+    // buffer was cut, so a holder of a copy made at MarkSettled has to copy
+    // only what lies beyond.
+    size_t SettledPrefix() const { return std::min(FSettled, FContent.size()); }
+    void MarkSettled() { FSettled = FContent.size(); }
 
     // The four fonts of HTML-formatted text and its tag equivalences; the
     // content writer stores them, this base ignores them.
@@ -192,7 +204,13 @@ protected:
         static const std::string Empty;
         return Empty;
     }
+    // Every member that shortens or replaces FContent calls this with the
+    // length it left standing before it writes anything new.
+    void CutBack(size_t Length) { FSettled = std::min(FSettled, Length); }
     std::string FContent;
+
+private:
+    size_t FSettled = 0;
 };
 
 // Fonts analysed for rendering or text extraction.

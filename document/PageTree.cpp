@@ -1,6 +1,9 @@
 #include "document/PageTree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <string_view>
 #include <unordered_set>
 
 #include "document/Document.h"
@@ -242,8 +245,30 @@ void TPDFPageTree::PainterChange(TObject*) {
 void TPDFPageTree::FlushPainter() {
     if (!FPainterDirty) return;
     FPainterDirty = false;
-    if (FCanDraw && FLayer >= 1 && FLayer <= static_cast<int32_t>(FPageContent.size()))
-        FPageContent[static_cast<size_t>(FLayer - 1)]->SetTo(FPainter->GetSource(), false);
+    if (!FCanDraw || FLayer < 1 || FLayer > static_cast<int32_t>(FPageContent.size())) return;
+    TPDFStream* layer = FPageContent[static_cast<size_t>(FLayer - 1)];
+    const std::string& buffer = FPainter->Buffer();
+    // The leading bytes the layer already holds: none unless the layer is
+    // untouched since the last flush stored into it.
+    size_t keep = 0;
+    if (layer == FFlushedLayer && layer->DataStamp() == FFlushedStamp) {
+        keep = std::min(FPainter->SettledPrefix(), FFlushedLength);
+        // The buffer is a public string a caller could have edited around the
+        // writer's members; the bytes just before the kept end must agree.
+        const size_t probe = std::min<size_t>(keep, 64);
+        if (keep > layer->FStream.size() ||
+            layer->FStream.compare(keep - probe, probe, buffer, keep - probe, probe) != 0)
+            keep = 0;
+    }
+    // The layer holds the buffer ending in a line feed (GetSource).
+    const bool closed = !buffer.empty() && buffer.back() == '\n';
+    const std::string_view added = std::string_view(buffer).substr(keep);
+    layer->SetTailTo(keep, added, closed ? std::string_view() : std::string_view("\n"));
+    FFlushedBytes += added.size() + (closed ? 0 : 1);
+    FFlushedLayer = layer;
+    FFlushedStamp = layer->DataStamp();
+    FFlushedLength = buffer.size();
+    FPainter->MarkSettled();
 }
 
 void TPDFPageTree::Decrypt() {

@@ -3,6 +3,7 @@
 // content layers and the content writer bound to the last layer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,7 +123,12 @@ public:
     // Stores what was drawn since the last flush into the selected layer
     // (only while CanDraw). Drawing marks the layer; the page tree flushes
     // before it changes page or layer, reads a layer and before a save.
+    // When the layer still holds what the last flush stored and the writer
+    // only added to its buffer since, only the added bytes are copied, so a
+    // flush after every drawing call costs what that call drew, not the page.
     void FlushPainter();
+    // Bytes FlushPainter has copied into layers so far.
+    uint64_t FlushedBytes() const { return FFlushedBytes; }
 
     // ---- Page size and boxes ----
     double PageWidth();
@@ -448,6 +454,12 @@ private:
     void AdjustPageCount(TPDFDictionary* Node, int32_t Delta);
     void ClonePage(int32_t PageNum);
     bool FPainterDirty = false;
+    // The layer the last flush stored into, the stamp its data had after
+    // that, and the length of the writer's buffer it then held.
+    TPDFStream* FFlushedLayer = nullptr;
+    uint64_t FFlushedStamp = 0;
+    size_t FFlushedLength = 0;
+    uint64_t FFlushedBytes = 0;
     // A deferred first layer becomes an object (and the page's /Contents)
     // once anything is written into it.
     void CommitPendingLayer();
