@@ -25,13 +25,20 @@ void DrawNthLine(TVelmoPDFImpl& Lib, int32_t I) {
     ASSERT_EQ(Lib.DrawLine(72, Y, 540, Y), 1);
 }
 
-// A saved file without its identifier, which a new document takes from the
-// clock.
-std::string WithoutFileID(std::string File) {
-    const size_t From = File.find("/ID [");
-    if (From == std::string::npos) return File;
-    const size_t To = File.find(']', From);
-    return File.erase(From, To == std::string::npos ? std::string::npos : To + 1 - From);
+// A saved file without what a new document takes from the clock: its
+// identifier and its dates.
+std::string WithoutClock(std::string File) {
+    const size_t Id = File.find("/ID [");
+    if (Id != std::string::npos) {
+        const size_t End = File.find(']', Id);
+        File.erase(Id, End == std::string::npos ? std::string::npos : End + 1 - Id);
+    }
+    for (size_t At = File.find("(D:"); At != std::string::npos; At = File.find("(D:", At + 1)) {
+        const size_t End = File.find(')', At);
+        if (End == std::string::npos) break;
+        File.erase(At + 1, End - At - 1);
+    }
+    return File;
 }
 
 // Each line followed by two getters, each brought in as the public class
@@ -70,9 +77,9 @@ TEST(DrawingLoop, AskingBetweenLinesLeavesThePageAsDrawn) {
     const std::string Content = Plain.GetPageContentToString();
     EXPECT_NE(Content.find("540 349 l"), std::string::npos);
     EXPECT_EQ(Asked.GetPageContentToString(), Content);
-    const std::string Saved = WithoutFileID(Plain.SaveToString());
+    const std::string Saved = WithoutClock(Plain.SaveToString());
     EXPECT_NE(Saved.find("540 349 l"), std::string::npos);
-    EXPECT_EQ(WithoutFileID(Asked.SaveToString()), Saved);
+    EXPECT_EQ(WithoutClock(Asked.SaveToString()), Saved);
 }
 
 }  // namespace

@@ -95,6 +95,22 @@ TEST(PainterFlush, LayerHoldsTheWriterAfterEveryFlush) {
              P.FSourceStream.clear();
              for (int32_t i = 0; i < 8; ++i) Line(P, 50 + i);
          }},
+        {"the buffer replaced by one that differs only at its start",
+         [](TPDFDocument&, TPDFPageTree& T, TPDFPainter& P) {
+             for (int32_t i = 0; i < 8; ++i) Line(P, 70 + i);
+             ExpectLayerHoldsWriter(T, "more lines");
+             std::string Same = P.FSourceStream;
+             Same[0] = '%';
+             P.SetSource(Same);
+         }},
+        {"the layer stored anew with only its start changed",
+         [](TPDFDocument&, TPDFPageTree& T, TPDFPainter& P) {
+             for (int32_t i = 0; i < 8; ++i) Line(P, 80 + i);
+             ExpectLayerHoldsWriter(T, "more lines");
+             std::string Same = SelectedLayer(T)->Stream();
+             Same[0] = '%';
+             SelectedLayer(T)->SetTo(Same, false);
+         }},
         {"the layer stored anew by another writer",
          [](TPDFDocument&, TPDFPageTree& T, TPDFPainter&) {
              SelectedLayer(T)->SetTo("0.5 g", true);
