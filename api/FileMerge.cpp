@@ -31,7 +31,6 @@
 
 namespace velmo {
 
-using filetools::CopiesObject;
 using filetools::TLostObject;
 using filetools::TOpenedFile;
 using filetools::TScratch;
@@ -181,12 +180,21 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
     try {
         A.Reader->FixTrailer();
         B.Reader->FixTrailer();
-        TSmartPDFWriter Writer(OutputStream);
-        Writer.New("1.4");
         DocA.AddAcroForm();
         // Each tree counts the pages it holds, whatever its file claimed.
         DocA.RepairPageTree();
         DocB.RepairPageTree();
+        // An object of either file that cannot be read is written as null,
+        // as other readers take a reference to nothing, except what holds
+        // the pages: a page, a node or a kids array of the tree written as
+        // null would drop its pages from the merged file without a word.
+        // Such a file is refused before anything is written.
+        if (!DocA.LostTreeObjects().empty() || !DocB.LostTreeObjects().empty())
+            throw TLostObject{};
+        const int32_t RootA = DocA.RootRef() ? DocA.RootRef()->ObjNum : 0;
+        const int32_t RootB = DocB.RootRef() ? DocB.RootRef()->ObjNum : 0;
+        TSmartPDFWriter Writer(OutputStream);
+        Writer.New("1.4");
         const int32_t N1 = DocA.ObjectCount();
         const int32_t PagesA = DocA.PagesRef()->ObjNum, GenA = DocA.PagesRef()->GenNum;
         const int32_t PagesB = DocB.PagesRef()->ObjNum, GenB = DocB.PagesRef()->GenNum;
@@ -214,7 +222,13 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         for (int32_t I = DocA.NextNumber(0); I > 0 && I <= N1; I = DocA.NextNumber(I)) {
             SubProgress(Percent(I, N1));
             TPDFObject* O = DocA.GetObject(I, Scratch.Next());
-            if (CopiesObject(DocA, I, O)) Writer.AddObject(I, DocA.GetGenNum(I), O->Output());
+            const TSmartRewrite Use = DocA.RewriteOf(I, O);
+            if (Use == rwLost) {
+                if (I == RootA || I == PagesA) throw TLostObject{};
+                Writer.AddObject(I, DocA.GetGenNum(I), "null");
+            } else if (Use == rwWrite) {
+                Writer.AddObject(I, DocA.GetGenNum(I), O->Output());
+            }
         }
         SubProgress(100);
         const int32_t N2 = DocB.ObjectCount();
@@ -225,7 +239,13 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         for (int32_t J = DocB.NextNumber(0); J > 0 && J <= N2; J = DocB.NextNumber(J)) {
             SubProgress(Percent(J, N2));
             TPDFObject* O = DocB.GetObject(J, Scratch.Next());
-            if (!CopiesObject(DocB, J, O)) continue;
+            const TSmartRewrite Use = DocB.RewriteOf(J, O);
+            if (Use == rwLost) {
+                if (J == RootB || J == PagesB) throw TLostObject{};
+                Writer.AddObject(J + N1, DocB.GetGenNum(J), "null");
+                continue;
+            }
+            if (Use != rwWrite) continue;
             O->ShiftIndRef(N1);
             Writer.AddObject(J + N1, DocB.GetGenNum(J), O->Output());
         }
@@ -445,6 +465,12 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             D.PagesRefGenNum = Doc.PagesRef()->GenNum;
             // The pages the tree holds, whatever its /Count claims.
             D.PageCount = Doc.RepairPageTree();
+            // Pages held by a part of the tree that cannot be read would be
+            // missing from the merged file, which is not made without them.
+            if (!Doc.LostTreeObjects().empty()) {
+                Messages.Add("File is corrupt");
+                continue;
+            }
             if (Doc.HasFields()) {
                 if (TPDFArray* A = Doc.GetFieldsArray()) D.FieldsArray = A->Output();
                 if (TPDFArray* A = Doc.GetCOArray()) D.FieldsCOArray = A->Output();
