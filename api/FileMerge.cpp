@@ -189,8 +189,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         // the pages: a page, a node or a kids array of the tree written as
         // null would drop its pages from the merged file without a word.
         // Such a file is refused before anything is written.
-        if (!DocA.LostTreeObjects().empty() || !DocB.LostTreeObjects().empty())
-            throw TLostObject{};
+        if (!DocA.LostTreeObjects().empty() || !DocB.LostTreeObjects().empty()) throw TLostObject{};
         const int32_t RootA = DocA.RootRef() ? DocA.RootRef()->ObjNum : 0;
         const int32_t RootB = DocB.RootRef() ? DocB.RootRef()->ObjNum : 0;
         TSmartPDFWriter Writer(OutputStream);

@@ -97,10 +97,14 @@ enum class TMergeRoad { Streams, Files, ListByPairs, ListInOnePass };
 
 const char* RoadName(TMergeRoad Road) {
     switch (Road) {
-        case TMergeRoad::Streams: return "MergeStreams";
-        case TMergeRoad::Files: return "MergeFiles";
-        case TMergeRoad::ListByPairs: return "MergeFileList";
-        case TMergeRoad::ListInOnePass: return "MergeFileListFast";
+        case TMergeRoad::Streams:
+            return "MergeStreams";
+        case TMergeRoad::Files:
+            return "MergeFiles";
+        case TMergeRoad::ListByPairs:
+            return "MergeFileList";
+        case TMergeRoad::ListInOnePass:
+            return "MergeFileListFast";
     }
     return "";
 }
@@ -116,7 +120,8 @@ int32_t Merge(TVelmoPDF& L, TMergeRoad Road, const fs::path& First, const fs::pa
             if (Merged.Size() > 0) vpltest::WriteFile(Out, Merged.DataString());
             return R;
         }
-        case TMergeRoad::Files: return L.MergeFiles(Wide(First), Wide(Second), Wide(Out));
+        case TMergeRoad::Files:
+            return L.MergeFiles(Wide(First), Wide(Second), Wide(Out));
         case TMergeRoad::ListByPairs:
         case TMergeRoad::ListInOnePass:
             L.ClearFileList(u"m");
@@ -161,8 +166,8 @@ TEST(DamagedAnswers, MergesWriteAnUnreadableObjectAsNullUnlessItHoldsPages) {
                     EXPECT_FALSE(fs::exists(out));
                     continue;
                 }
-                const bool list = Road == TMergeRoad::ListByPairs ||
-                                  Road == TMergeRoad::ListInOnePass;
+                const bool list =
+                    Road == TMergeRoad::ListByPairs || Road == TMergeRoad::ListInOnePass;
                 EXPECT_EQ(answer, list ? 2 : 1) << "error " << L.LastErrorCode();
                 TVelmoPDF Reader;
                 EXPECT_EQ(Reader.LoadFromFile(Wide(out), u""), 1) << Reader.LastErrorCode();
@@ -171,8 +176,8 @@ TEST(DamagedAnswers, MergesWriteAnUnreadableObjectAsNullUnlessItHoldsPages) {
                 EXPECT_EQ(pages.size(), static_cast<size_t>(F.Pages + 1));
                 if (pages.size() != static_cast<size_t>(F.Pages + 1)) continue;
                 EXPECT_TRUE(HasText(pages[damagedFirst ? 0 : 1], F.Text));
-                EXPECT_TRUE(HasText(pages[damagedFirst ? static_cast<size_t>(F.Pages) : 0],
-                                    "Sound page"));
+                EXPECT_TRUE(
+                    HasText(pages[damagedFirst ? static_cast<size_t>(F.Pages) : 0], "Sound page"));
             }
         }
     }

@@ -5,12 +5,12 @@
 // as many, poppler reads every page's text from it, and qpdf finds nothing
 // wrong with it. Each fixture holds one kind of damage met in real files.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/CatalogPastTable.h"
 #include "tests/api/UnreadableObjects.h"
@@ -266,10 +266,10 @@ TEST(oracle, merged_unreadable_objects) {
     VPL_REQUIRE_TOOL("qpdf");
     VPL_REQUIRE_TOOL("mutool");
     vpltest::TempDir dir;
-    vpltest::WriteFile(dir / "sound.pdf",
-                       Classic({"<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", PageBody(2, 5, 4),
-                                kFont, TextContent("Sound page")}));
+    vpltest::WriteFile(
+        dir / "sound.pdf",
+        Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 PageBody(2, 5, 4), kFont, TextContent("Sound page")}));
     for (const vpltest::TUnreadableFile& F : vpltest::kUnreadableFiles) {
         if (F.Essential) continue;
         vpltest::WriteFile(dir / "damaged.pdf", F.Make());
@@ -278,10 +278,10 @@ TEST(oracle, merged_unreadable_objects) {
             const fs::path out = dir / "out.pdf";
             fs::remove(out);
             TVelmoPDF L;
-            ASSERT_EQ(L.MergeFiles(Wide(dir / (damagedFirst ? "damaged.pdf" : "sound.pdf")),
-                                   Wide(dir / (damagedFirst ? "sound.pdf" : "damaged.pdf")),
-                                   Wide(out)),
-                      1)
+            ASSERT_EQ(
+                L.MergeFiles(Wide(dir / (damagedFirst ? "damaged.pdf" : "sound.pdf")),
+                             Wide(dir / (damagedFirst ? "sound.pdf" : "damaged.pdf")), Wide(out)),
+                1)
                 << "error " << L.LastErrorCode();
             EXPECT_EQ(vpltest::QpdfPages(out).pages, F.Pages + 1);
             // 0: clean; 3: warnings only.
@@ -295,7 +295,8 @@ TEST(oracle, merged_unreadable_objects) {
             EXPECT_EQ(draw.err.find("error"), std::string::npos) << vpltest::OneLine(draw.err);
             for (int p = 1; p <= F.Pages + 1; ++p)
                 EXPECT_TRUE(fs::exists(dir / ("p" + std::to_string(p) + ".png"))) << p;
-            for (int p = 1; p <= F.Pages + 1; ++p) fs::remove(dir / ("p" + std::to_string(p) + ".png"));
+            for (int p = 1; p <= F.Pages + 1; ++p)
+                fs::remove(dir / ("p" + std::to_string(p) + ".png"));
         }
     }
 }

@@ -18,9 +18,9 @@ namespace vpltest {
 struct TUnreadableFile {
     const char* Name;
     std::string (*Make)();
-    int Pages;          // the pages a reader finds in it
-    bool Essential;     // what cannot be read holds pages
-    const char* Text;   // shown on its first page
+    int Pages;         // the pages a reader finds in it
+    bool Essential;    // what cannot be read holds pages
+    const char* Text;  // shown on its first page
 };
 
 namespace unreadable {
@@ -70,8 +70,9 @@ inline std::string FontProgramWithoutEnd() {
     std::vector<std::string> b = OnePageBodies("Font program without end");
     b.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FontDescriptor 7 0 R >>");
     b.push_back("<< /Type /FontDescriptor /FontName /Courier /Flags 32 /FontFile 8 0 R >>");
-    b.push_back("<< /Length1 900 /Length2 0 /Length3 0 /Length 99999 >>\nstream\n"
-                "%!PS-AdobeFont-1.0: Courier\n\x80\x01\xFF\xFE binary bytes cut short");
+    b.push_back(
+        "<< /Length1 900 /Length2 0 /Length3 0 /Length 99999 >>\nstream\n"
+        "%!PS-AdobeFont-1.0: Courier\n\x80\x01\xFF\xFE binary bytes cut short");
     return Classic(b);
 }
 
@@ -171,10 +172,10 @@ inline const TUnreadableFile kUnreadableFiles[] = {
      "Object stream not inflating"},
     {"form and outline in an object stream that does not inflate",
      unreadable::FormAndOutlineNotInflating, 1, false, "Form and outline lost"},
-    {"page in an object stream that does not inflate",
-     unreadable::PageInObjectStreamNotInflating, 2, true, "Before the lost page"},
-    {"kids array in an object stream that does not inflate", unreadable::KidsArrayNotInflating,
-     1, true, "Kids array lost"},
+    {"page in an object stream that does not inflate", unreadable::PageInObjectStreamNotInflating,
+     2, true, "Before the lost page"},
+    {"kids array in an object stream that does not inflate", unreadable::KidsArrayNotInflating, 1,
+     true, "Kids array lost"},
     {"pages node in an object stream that does not inflate",
      unreadable::NodeInObjectStreamNotInflating, 2, true, "Beside the lost node"},
 };
