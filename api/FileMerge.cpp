@@ -190,6 +190,12 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         // null would drop its pages from the merged file without a word.
         // Such a file is refused before anything is written.
         if (!DocA.LostTreeObjects().empty() || !DocB.LostTreeObjects().empty()) throw TLostObject{};
+        // The second file's tree hangs in the first's root's kids: a root
+        // that is a page gets a Pages node above it (the page search makes
+        // one), and a root that holds no kids would take none, and lose the
+        // second file's pages.
+        if (!DocA.PageKids()) DocA.FindPage(1);
+        if (!DocA.PageKids()) throw TLostObject{};
         const int32_t RootA = DocA.RootRef() ? DocA.RootRef()->ObjNum : 0;
         const int32_t RootB = DocB.RootRef() ? DocB.RootRef()->ObjNum : 0;
         TSmartPDFWriter Writer(OutputStream);
@@ -453,6 +459,16 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 Messages.Add("File is corrupt");
                 continue;
             }
+            // A root that is a page gets a Pages node above it (the page
+            // search makes one, as the second reading's FixPages does, so
+            // both readings count the same objects). The base's root takes
+            // the other files' trees among its kids: one that holds no kids
+            // cannot be the base.
+            if (!Doc.PageKids()) Doc.FindPage(1);
+            if (Data.empty() && !Doc.PageKids()) {
+                Messages.Add("File is corrupt");
+                continue;
+            }
             TMergeData D;
             D.FileNameIndex = I;
             if (Data.empty())
@@ -521,6 +537,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             throw TInputChanged{};
         BaseDoc.AddAcroForm();
         BaseDoc.RepairPageTree();
+        if (!BaseDoc.PageKids()) BaseDoc.FindPage(1);
+        if (!BaseDoc.PageKids()) throw TInputChanged{};
         TSmartPDFWriter Writer(Out);
         Writer.New("1.4");
         const int32_t BaseCount = BaseDoc.ObjectCount();

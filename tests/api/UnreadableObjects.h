@@ -3,7 +3,8 @@
 // null when nothing but that object is lost (a font no text uses, the
 // information dictionary, the form, the outline), and refuse the file when
 // it is a part of the page tree (a page, a node, a kids array), whose pages
-// would be lost with it.
+// would be lost with it. One more names its page as its tree, which the
+// first file's pages still hang in.
 #pragma once
 
 #include <cstdint>
@@ -160,6 +161,14 @@ inline std::string FormAndOutlineNotInflating() {
     return datest::XRefStreamFile(items);
 }
 
+// The catalog names the page as its page tree, which a Pages node lists.
+inline std::string PageAsTree() {
+    std::vector<std::string> b = OnePageBodies("Page as the tree");
+    b[0] = "<< /Type /Catalog /Pages 3 0 R >>";
+    b[2] = Page(2, 5, 4);
+    return Classic(b);
+}
+
 }  // namespace unreadable
 
 inline const TUnreadableFile kUnreadableFiles[] = {
@@ -172,6 +181,8 @@ inline const TUnreadableFile kUnreadableFiles[] = {
      "Object stream not inflating"},
     {"form and outline in an object stream that does not inflate",
      unreadable::FormAndOutlineNotInflating, 1, false, "Form and outline lost"},
+    {"catalog naming its page as the page tree", unreadable::PageAsTree, 1, false,
+     "Page as the tree"},
     {"page in an object stream that does not inflate", unreadable::PageInObjectStreamNotInflating,
      2, true, "Before the lost page"},
     {"kids array in an object stream that does not inflate", unreadable::KidsArrayNotInflating, 1,
