@@ -93,7 +93,8 @@ TVelmoPDFStringList* TVelmoPDFImpl::FindFileList(std::string_view Name) {
     return nullptr;
 }
 
-int32_t TVelmoPDFImpl::AddToFileList(const std::u16string& ListName, const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::AddToFileList(const std::u16string& ListName,
+                                     const std::u16string& FileName) {
     const std::string Name = WideToAnsi(ListName);
     TVelmoPDFStringList* L = FindFileList(Name);
     if (L == nullptr) {
@@ -130,8 +131,8 @@ std::u16string TVelmoPDFImpl::FileListItem(const std::u16string& ListName, int32
 // Two files
 
 int32_t TVelmoPDFImpl::MergeFiles(const std::u16string& FirstFileName,
-                              const std::u16string& SecondFileName,
-                              const std::u16string& OutputFileName) {
+                                  const std::u16string& SecondFileName,
+                                  const std::u16string& OutputFileName) {
     std::unique_ptr<TStream> First, Second;
     try {
         First = OpenInput(FirstFileName);
@@ -148,7 +149,7 @@ int32_t TVelmoPDFImpl::MergeFiles(const std::u16string& FirstFileName,
 }
 
 int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
-                                TStream& OutputStream) {
+                                    TStream& OutputStream) {
     TOpenedFile A, B;
     try {
         const bool ReadA = A.ReadStream(FirstStream);
@@ -183,7 +184,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         DocA.AddAcroForm();
         // Each tree counts the pages it holds, whatever its file claimed.
         DocA.RepairPageTree();
-        DocB.RepairPageTree();
+        const int32_t PagesOfB = DocB.RepairPageTree();
         // An object of either file that cannot be read is written as null,
         // as other readers take a reference to nothing, except what holds
         // the pages: a page, a node or a kids array of the tree written as
@@ -196,6 +197,10 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         // second file's pages.
         if (!DocA.PageKids()) DocA.FindPage(1);
         if (!DocA.PageKids()) throw TLostObject{};
+        // The second file's pages are what the merge adds: a tree root that
+        // is no node, or one holding no kids, adds none, and the merged file
+        // would be the first file alone.
+        if (!DocB.PagesDict() || (PagesOfB == 0 && !DocB.PageKids())) throw TLostObject{};
         const int32_t RootA = DocA.RootRef() ? DocA.RootRef()->ObjNum : 0;
         const int32_t RootB = DocB.RootRef() ? DocB.RootRef()->ObjNum : 0;
         TSmartPDFWriter Writer(OutputStream);
@@ -276,7 +281,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
 // A list by pairs
 
 int32_t TVelmoPDFImpl::MergeFileList(const std::u16string& ListName,
-                                 const std::u16string& OutputFileName) {
+                                     const std::u16string& OutputFileName) {
     if (FileExistsWide(OutputFileName) && !FileCanOpenWide(OutputFileName, fmOpenReadWrite)) {
         FLastErrorCode = kErrorReplaceOutput;
         return 0;
@@ -402,7 +407,7 @@ void ApplyPatches(const TPatches& Patches, int32_t Num, TPDFObject* O) {
 }  // namespace
 
 int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
-                                     const std::u16string& OutputFileName) {
+                                         const std::u16string& OutputFileName) {
     TVelmoPDFStringList* L = FindFileList(WideToAnsi(ListName));
     if (L == nullptr) return 0;
     // The messages go to the list ListName + "Result", made afresh.
@@ -462,10 +467,11 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             // A root that is a page gets a Pages node above it (the page
             // search makes one, as the second reading's FixPages does, so
             // both readings count the same objects). The base's root takes
-            // the other files' trees among its kids: one that holds no kids
-            // cannot be the base.
+            // the other files' trees among its kids, and a later file's root
+            // gives its pages: one that holds no kids (or is no node) can be
+            // neither.
             if (!Doc.PageKids()) Doc.FindPage(1);
-            if (Data.empty() && !Doc.PageKids()) {
+            if (!Doc.PageKids()) {
                 Messages.Add("File is corrupt");
                 continue;
             }
@@ -604,7 +610,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         // An object the file holds that cannot be read is left out of the
         // base file and written as null from a further file: the reading
         // that accepted the file decides, not the write.
-        for (int32_t I = BaseDoc.NextNumber(0); I > 0 && I <= BaseCount; I = BaseDoc.NextNumber(I)) {
+        for (int32_t I = BaseDoc.NextNumber(0); I > 0 && I <= BaseCount;
+             I = BaseDoc.NextNumber(I)) {
             TPDFObject* O = BaseDoc.GetObject(I, Scratch.Next());
             if (BaseDoc.RewriteOf(I, O) != rwWrite) continue;
             if (auto* Dict = ObjAs<TPDFDictionary>(O)) Dict->DeleteEntryByKeyName("StructTreeRoot");

@@ -169,6 +169,38 @@ inline std::string PageAsTree() {
     return Classic(b);
 }
 
+// The catalog names a page tree object the file does not hold.
+inline std::string TreeNotThere() {
+    std::vector<std::string> b = OnePageBodies("Tree not there");
+    b[0] = "<< /Type /Catalog /Pages 9 0 R >>";
+    b[2] = Page(2, 5, 4);
+    return Classic(b);
+}
+
+// The page tree's root lists no kids.
+inline std::string TreeWithoutKids() {
+    std::vector<std::string> b = OnePageBodies("Tree without kids");
+    b[1] = "<< /Type /Pages /Count 1 >>";
+    b[2] = Page(2, 5, 4);
+    return Classic(b);
+}
+
+// The catalog's page tree is an array, not a node.
+inline std::string TreeNoDictionary() {
+    std::vector<std::string> b = OnePageBodies("Tree no dictionary");
+    b[1] = "[3 0 R]";
+    b[2] = Page(2, 5, 4);
+    return Classic(b);
+}
+
+// The catalog names no page tree.
+inline std::string NoTree() {
+    std::vector<std::string> b = OnePageBodies("No tree");
+    b[0] = "<< /Type /Catalog >>";
+    b[2] = Page(2, 5, 4);
+    return Classic(b);
+}
+
 }  // namespace unreadable
 
 inline const TUnreadableFile kUnreadableFiles[] = {
@@ -189,6 +221,12 @@ inline const TUnreadableFile kUnreadableFiles[] = {
      true, "Kids array lost"},
     {"pages node in an object stream that does not inflate",
      unreadable::NodeInObjectStreamNotInflating, 2, true, "Beside the lost node"},
+    {"page tree that is no dictionary", unreadable::TreeNoDictionary, 0, true,
+     "Tree no dictionary"},
+    {"page tree root without kids", unreadable::TreeWithoutKids, 0, true, "Tree without kids"},
+    // The page is found by a search of the file.
+    {"page tree the file does not hold", unreadable::TreeNotThere, 1, false, "Tree not there"},
+    {"no page tree", unreadable::NoTree, 1, false, "No tree"},
 };
 
 }  // namespace vpltest
