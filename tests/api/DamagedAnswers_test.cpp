@@ -183,6 +183,41 @@ TEST(DamagedAnswers, MergesWriteAnUnreadableObjectAsNullUnlessItHoldsPages) {
     }
 }
 
+// The same files opened for direct access and saved, to a file and to a
+// stream: a save that would write a part of the page tree as null, losing
+// its pages, writes nothing and answers 409; any other saves the pages
+// the open found.
+TEST(DamagedAnswers, DirectSaveRefusesAFileWhoseTreeLostPages) {
+    vpltest::TempDir dir;
+    for (const vpltest::TUnreadableFile& F : vpltest::kUnreadableFiles) {
+        vpltest::WriteFile(dir / "damaged.pdf", F.Make());
+        for (const bool toStream : {false, true}) {
+            SCOPED_TRACE(std::string(F.Name) + (toStream ? ", to a stream" : ", to a file"));
+            const fs::path out = dir / "out.pdf";
+            fs::remove(out);
+            TVelmoPDF L;
+            const int32_t H = L.DAOpenFile(Wide(dir / "damaged.pdf"), u"");
+            ASSERT_NE(H, 0) << L.LastErrorCode();
+            int32_t answer;
+            if (toStream) {
+                TStringStream saved;
+                answer = L.DASaveCopyToStream(H, saved);
+                if (saved.Size() > 0) vpltest::WriteFile(out, saved.DataString());
+            } else {
+                answer = L.DASaveAsFile(H, Wide(out));
+            }
+            if (F.Lost) {
+                EXPECT_EQ(answer, 0);
+                EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+                EXPECT_FALSE(fs::exists(out));
+                continue;
+            }
+            EXPECT_EQ(answer, 1) << "error " << L.LastErrorCode();
+            EXPECT_EQ(Contents(out).size(), static_cast<size_t>(F.Pages));
+        }
+    }
+}
+
 // A direct-access save of that file writes the catalog the open found,
 // under the number the trailer names, within the new table.
 TEST(DamagedAnswers, DirectSaveWritesTheCatalogFoundPastTheTable) {

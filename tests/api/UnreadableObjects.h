@@ -22,6 +22,8 @@ struct TUnreadableFile {
     int Pages;         // the pages a reader finds in it
     bool Essential;    // what cannot be read holds pages
     const char* Text;  // shown on its first page
+    // A part of its page tree that the file holds cannot be read.
+    bool Lost = false;
 };
 
 namespace unreadable {
@@ -216,12 +218,12 @@ inline const TUnreadableFile kUnreadableFiles[] = {
     {"catalog naming its page as the page tree", unreadable::PageAsTree, 1, false,
      "Page as the tree"},
     {"page in an object stream that does not inflate", unreadable::PageInObjectStreamNotInflating,
-     2, true, "Before the lost page"},
+     2, true, "Before the lost page", true},
     {"kids array in an object stream that does not inflate", unreadable::KidsArrayNotInflating, 1,
-     true, "Kids array lost"},
+     true, "Kids array lost", true},
     {"pages node in an object stream that does not inflate",
-     unreadable::NodeInObjectStreamNotInflating, 2, true, "Beside the lost node"},
-    {"page tree that is no dictionary", unreadable::TreeNoDictionary, 0, true,
+     unreadable::NodeInObjectStreamNotInflating, 2, true, "Beside the lost node", true},
+    {"page tree that is no dictionary", unreadable::TreeNoDictionary, 1, true,
      "Tree no dictionary"},
     {"page tree root without kids", unreadable::TreeWithoutKids, 0, true, "Tree without kids"},
     // The page is found by a search of the file.
