@@ -380,7 +380,9 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
                 const TSourceWindow Window{AX, AY, CX1 - AX, CY1 - AY};
                 double Scale = 1;
                 int32_t OW = 0, OH = 0;
-                std::vector<uint32_t> Part;
+                // Drawn in the storage handed in, when there is any.
+                std::vector<uint32_t> Part = std::move(Out);
+                Out.clear();
                 if (!Draw(&Window, Scale, Part, OW, OH) || OW != Window.W || OH != Window.H)
                     return false;
                 if (CX == X && CY + Top == Y && CX1 == X + WW && CY1 + Top == Y + WH) {
