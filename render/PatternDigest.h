@@ -61,15 +61,22 @@ public:
     // holds them; for a part that may be kept, only when it is not much
     // larger than that. GiveBack keeps the larger of what it holds and
     // Pixels.
+    // A shelf that does not recycle (Recycles false) gives and keeps none.
     std::vector<uint32_t> TakeSpare(size_t Count, bool MayBeKept) {
         if (FSpare.capacity() < Count || (MayBeKept && FSpare.capacity() / 2 > Count)) return {};
         return std::move(FSpare);
     }
     void GiveBack(std::vector<uint32_t>&& Pixels) {
-        if (Pixels.capacity() > FSpare.capacity()) {
+        if (Recycles && Pixels.capacity() > FSpare.capacity()) {
             FSpare = std::move(Pixels);
             FSpare.clear();
         }
+    }
+
+    bool Recycles = true;
+    void StopRecycling() {
+        Recycles = false;
+        FSpare = {};
     }
 
 private:

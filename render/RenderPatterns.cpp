@@ -355,7 +355,17 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             Pattern->FTilePixelHeight = TH;
             Pattern->FTileCellWidth = W;
             Pattern->FTileCellHeight = H;
-            if (!FCellParts) FCellParts = std::make_shared<TCellPartShelf>();
+            if (!FCellParts) {
+                FCellParts = std::make_shared<TCellPartShelf>();
+                // Cells that draw large cells of their own: storage kept
+                // for later cells at any level lies beside the levels'
+                // own, and patterns nested many levels deep then have the
+                // allocator fault fresh pages in over and over. Only
+                // cells of one level use their storage again.
+                FCellParts->Recycles = FSourceLayer == nullptr;
+                if (std::shared_ptr<TCellPartShelf> Outer = FOuterCellParts.lock())
+                    Outer->StopRecycling();
+            }
             Pattern->FCellPartShelf = FCellParts;
             Pattern->FCellPartKey = ++FCellPartKeys;
             // Tile pixels X … X + WW, Y … Y + WH: the cell fills the

@@ -760,6 +760,7 @@ void TPDFRenderer::PrepareSourceRenderer(TPDFRenderer& Second, double PageWidth,
                                          double PageHeight, double& Scale,
                                          const TColor* CellColor,
                                          const TSourceWindow* Window) const {
+    Second.FOuterCellParts = FCellParts;
     if (CellColor != nullptr) {
         Second.FCellColored = true;
         Second.FCellColor = *CellColor;
