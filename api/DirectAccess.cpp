@@ -193,12 +193,15 @@ void TVelmoPDFImpl::DAWriteWholeFile(TVPLDAFile& File, TStream& Out, std::string
     TSmartPDFDocument& Doc = *File.Link->Doc();
     TSmartPDFReader& Reader = *File.Link->Reader();
     TSmartPDFInfo& Info = *File.Link->Info();
+    // The file written counts the pages it holds, wherever the file read
+    // counted otherwise. A part of the tree that cannot be read would be
+    // written as null and its pages lost without a word: such a file is
+    // not written, and nothing reaches the output.
+    Doc.RepairPageTree();
+    if (!Doc.LostTreeObjects().empty()) throw filetools::TLostObject{};
     TSmartPDFWriter Writer(Out);
     Writer.New(Version);
     if (!Doc.UserModDate()) Doc.SetInformation("ModDate", AnsiToWide(NowAsPDFDate()));
-    // The file written counts the pages it holds, wherever the file read
-    // counted otherwise.
-    Doc.RepairPageTree();
     KeepObjectsPastTable(Doc, Reader);
     // Without its catalog or the root of its page tree the file written
     // would open nowhere: such a file is not written.

@@ -31,7 +31,6 @@
 
 namespace velmo {
 
-using filetools::CopiesObject;
 using filetools::TLostObject;
 using filetools::TOpenedFile;
 using filetools::TScratch;
@@ -94,7 +93,8 @@ TVelmoPDFStringList* TVelmoPDFImpl::FindFileList(std::string_view Name) {
     return nullptr;
 }
 
-int32_t TVelmoPDFImpl::AddToFileList(const std::u16string& ListName, const std::u16string& FileName) {
+int32_t TVelmoPDFImpl::AddToFileList(const std::u16string& ListName,
+                                     const std::u16string& FileName) {
     const std::string Name = WideToAnsi(ListName);
     TVelmoPDFStringList* L = FindFileList(Name);
     if (L == nullptr) {
@@ -131,8 +131,8 @@ std::u16string TVelmoPDFImpl::FileListItem(const std::u16string& ListName, int32
 // Two files
 
 int32_t TVelmoPDFImpl::MergeFiles(const std::u16string& FirstFileName,
-                              const std::u16string& SecondFileName,
-                              const std::u16string& OutputFileName) {
+                                  const std::u16string& SecondFileName,
+                                  const std::u16string& OutputFileName) {
     std::unique_ptr<TStream> First, Second;
     try {
         First = OpenInput(FirstFileName);
@@ -149,7 +149,7 @@ int32_t TVelmoPDFImpl::MergeFiles(const std::u16string& FirstFileName,
 }
 
 int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
-                                TStream& OutputStream) {
+                                    TStream& OutputStream) {
     TOpenedFile A, B;
     try {
         const bool ReadA = A.ReadStream(FirstStream);
@@ -181,12 +181,30 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
     try {
         A.Reader->FixTrailer();
         B.Reader->FixTrailer();
-        TSmartPDFWriter Writer(OutputStream);
-        Writer.New("1.4");
         DocA.AddAcroForm();
         // Each tree counts the pages it holds, whatever its file claimed.
         DocA.RepairPageTree();
-        DocB.RepairPageTree();
+        const int32_t PagesOfB = DocB.RepairPageTree();
+        // An object of either file that cannot be read is written as null,
+        // as other readers take a reference to nothing, except what holds
+        // the pages: a page, a node or a kids array of the tree written as
+        // null would drop its pages from the merged file without a word.
+        // Such a file is refused before anything is written.
+        if (!DocA.LostTreeObjects().empty() || !DocB.LostTreeObjects().empty()) throw TLostObject{};
+        // The second file's tree hangs in the first's root's kids: a root
+        // that is a page gets a Pages node above it (the page search makes
+        // one), and a root that holds no kids would take none, and lose the
+        // second file's pages.
+        if (!DocA.PageKids()) DocA.FindPage(1);
+        if (!DocA.PageKids()) throw TLostObject{};
+        // The second file's pages are what the merge adds: a tree root that
+        // is no node, or one holding no kids, adds none, and the merged file
+        // would be the first file alone.
+        if (!DocB.PagesDict() || (PagesOfB == 0 && !DocB.PageKids())) throw TLostObject{};
+        const int32_t RootA = DocA.RootRef() ? DocA.RootRef()->ObjNum : 0;
+        const int32_t RootB = DocB.RootRef() ? DocB.RootRef()->ObjNum : 0;
+        TSmartPDFWriter Writer(OutputStream);
+        Writer.New("1.4");
         const int32_t N1 = DocA.ObjectCount();
         const int32_t PagesA = DocA.PagesRef()->ObjNum, GenA = DocA.PagesRef()->GenNum;
         const int32_t PagesB = DocB.PagesRef()->ObjNum, GenB = DocB.PagesRef()->GenNum;
@@ -214,7 +232,13 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         for (int32_t I = DocA.NextNumber(0); I > 0 && I <= N1; I = DocA.NextNumber(I)) {
             SubProgress(Percent(I, N1));
             TPDFObject* O = DocA.GetObject(I, Scratch.Next());
-            if (CopiesObject(DocA, I, O)) Writer.AddObject(I, DocA.GetGenNum(I), O->Output());
+            const TSmartRewrite Use = DocA.RewriteOf(I, O);
+            if (Use == rwLost) {
+                if (I == RootA || I == PagesA) throw TLostObject{};
+                Writer.AddObject(I, DocA.GetGenNum(I), "null");
+            } else if (Use == rwWrite) {
+                Writer.AddObject(I, DocA.GetGenNum(I), O->Output());
+            }
         }
         SubProgress(100);
         const int32_t N2 = DocB.ObjectCount();
@@ -225,7 +249,13 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
         for (int32_t J = DocB.NextNumber(0); J > 0 && J <= N2; J = DocB.NextNumber(J)) {
             SubProgress(Percent(J, N2));
             TPDFObject* O = DocB.GetObject(J, Scratch.Next());
-            if (!CopiesObject(DocB, J, O)) continue;
+            const TSmartRewrite Use = DocB.RewriteOf(J, O);
+            if (Use == rwLost) {
+                if (J == RootB || J == PagesB) throw TLostObject{};
+                Writer.AddObject(J + N1, DocB.GetGenNum(J), "null");
+                continue;
+            }
+            if (Use != rwWrite) continue;
             O->ShiftIndRef(N1);
             Writer.AddObject(J + N1, DocB.GetGenNum(J), O->Output());
         }
@@ -251,7 +281,7 @@ int32_t TVelmoPDFImpl::MergeStreams(TStream& FirstStream, TStream& SecondStream,
 // A list by pairs
 
 int32_t TVelmoPDFImpl::MergeFileList(const std::u16string& ListName,
-                                 const std::u16string& OutputFileName) {
+                                     const std::u16string& OutputFileName) {
     if (FileExistsWide(OutputFileName) && !FileCanOpenWide(OutputFileName, fmOpenReadWrite)) {
         FLastErrorCode = kErrorReplaceOutput;
         return 0;
@@ -377,7 +407,7 @@ void ApplyPatches(const TPatches& Patches, int32_t Num, TPDFObject* O) {
 }  // namespace
 
 int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
-                                     const std::u16string& OutputFileName) {
+                                         const std::u16string& OutputFileName) {
     TVelmoPDFStringList* L = FindFileList(WideToAnsi(ListName));
     if (L == nullptr) return 0;
     // The messages go to the list ListName + "Result", made afresh.
@@ -434,6 +464,17 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 Messages.Add("File is corrupt");
                 continue;
             }
+            // A root that is a page gets a Pages node above it (the page
+            // search makes one, as the second reading's FixPages does, so
+            // both readings count the same objects). The base's root takes
+            // the other files' trees among its kids, and a later file's root
+            // gives its pages: one that holds no kids (or is no node) can be
+            // neither.
+            if (!Doc.PageKids()) Doc.FindPage(1);
+            if (!Doc.PageKids()) {
+                Messages.Add("File is corrupt");
+                continue;
+            }
             TMergeData D;
             D.FileNameIndex = I;
             if (Data.empty())
@@ -445,6 +486,12 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             D.PagesRefGenNum = Doc.PagesRef()->GenNum;
             // The pages the tree holds, whatever its /Count claims.
             D.PageCount = Doc.RepairPageTree();
+            // Pages held by a part of the tree that cannot be read would be
+            // missing from the merged file, which is not made without them.
+            if (!Doc.LostTreeObjects().empty()) {
+                Messages.Add("File is corrupt");
+                continue;
+            }
             if (Doc.HasFields()) {
                 if (TPDFArray* A = Doc.GetFieldsArray()) D.FieldsArray = A->Output();
                 if (TPDFArray* A = Doc.GetCOArray()) D.FieldsCOArray = A->Output();
@@ -496,6 +543,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
             throw TInputChanged{};
         BaseDoc.AddAcroForm();
         BaseDoc.RepairPageTree();
+        if (!BaseDoc.PageKids()) BaseDoc.FindPage(1);
+        if (!BaseDoc.PageKids()) throw TInputChanged{};
         TSmartPDFWriter Writer(Out);
         Writer.New("1.4");
         const int32_t BaseCount = BaseDoc.ObjectCount();
@@ -561,7 +610,8 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
         // An object the file holds that cannot be read is left out of the
         // base file and written as null from a further file: the reading
         // that accepted the file decides, not the write.
-        for (int32_t I = BaseDoc.NextNumber(0); I > 0 && I <= BaseCount; I = BaseDoc.NextNumber(I)) {
+        for (int32_t I = BaseDoc.NextNumber(0); I > 0 && I <= BaseCount;
+             I = BaseDoc.NextNumber(I)) {
             TPDFObject* O = BaseDoc.GetObject(I, Scratch.Next());
             if (BaseDoc.RewriteOf(I, O) != rwWrite) continue;
             if (auto* Dict = ObjAs<TPDFDictionary>(O)) Dict->DeleteEntryByKeyName("StructTreeRoot");

@@ -82,21 +82,11 @@ inline void PassOnMissingLibrary(const EVelmoError& E) {
 }
 
 // Raised by a tool that meets an object the file holds but that cannot be
-// read: the output is dropped rather than written with a null in its place.
+// read, where a null in its place would make a file that loses what it
+// held (its catalog, its pages): the output is dropped.
 struct TLostObject : EVelmoError {
     TLostObject() : EVelmoError("an object of the file cannot be read", ekDamagedData) {}
 };
-
-// Whether a copy of Doc's objects writes object Num, read as O through
-// Doc: not a number that holds nothing (left a free entry of the new table
-// rather than a "null" object) nor one of the file's own cross-reference
-// or object streams, which describe the old file's layout. Raises
-// TLostObject for an object the file holds that cannot be read.
-inline bool CopiesObject(TSmartPDFDocument& Doc, int32_t Num, const TPDFObject* O) {
-    const TSmartRewrite Use = Doc.RewriteOf(Num, O);
-    if (Use == rwLost) throw TLostObject{};
-    return Use == rwWrite;
-}
 
 // How writing a file through a temporary file ended.
 enum class TWriteOutcome {

@@ -17,11 +17,12 @@
 #     a page of long paths: 40 polylines of 1,500 segments stroked, 20
 #     closed shapes of 400 curves filled, and six regions clipped by closed
 #     paths of 2,000 segments, each with 1,000 small fills inside
-#   render_pages_gen.py cell-patterns <out.pdf> [grid|page]
+#   render_pages_gen.py cell-patterns <out.pdf> [grid|page|matrix|pagestep|stroke|text|nested|image]
 #     one A4 page filled through 63 coloured tiling patterns whose cell is
 #     the whole page (/BBox [0 0 596 842], steps of 2876, so one cell shows)
 #     drawing one form each: by default each pattern fills one of a 7 x 9
-#     grid of rectangles; with 'page' each fills the whole page, translucent
+#     grid of rectangles; with 'page' each fills the whole page, translucent;
+#     the other variants vary the page-sized cell (see cell_patterns_doc)
 #   render_pages_gen.py cid-cff <out.pdf> <a.otf> <b.otf> [copies]
 #     one A4 page showing a line in each of two embedded CID-keyed CFF fonts
 #     (Type0, Identity-H, FontFile3 /CIDFontType0C) made from the two
@@ -258,47 +259,102 @@ def paths_doc(out, strokes=40, fills=20, regions=6):
             stream(b'', b'\n'.join(lines))]
     pdf(objs, out)
 
-def cell_patterns_doc(out, whole_page=False, count=63):
-    # Each form draws over the whole cell: a few circles, a band of lines
-    # and a frame, in a colour of its own, so no two cells are alike.
+def cell_body(i, scale=1.0):
+    # Draws over the whole cell: a few circles, a band of lines and a
+    # frame, in a colour of its own, so no two cells are alike; with a
+    # scale, the same drawing that many times larger.
+    r, g, b = (i * 37 % 100) / 100, (i * 59 % 100) / 100, (i * 83 % 100) / 100
+    body = [b'%.2f %.2f %.2f rg %.2f %.2f %.2f RG 3 w' % (r, g, b, b, r, g)]
+    for k in range(6):
+        cx, cy, rad = 60 + (i * 41 + k * 97) % 476, 60 + (i * 67 + k * 131) % 722, 20 + (i + k * 7) % 60
+        c = 0.5523 * rad
+        body.append(b'%.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c '
+                    b'%.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c f'
+                    % (cx + rad, cy, cx + rad, cy + c, cx + c, cy + rad, cx, cy + rad,
+                       cx - c, cy + rad, cx - rad, cy + c, cx - rad, cy,
+                       cx - rad, cy - c, cx - c, cy - rad, cx, cy - rad,
+                       cx + c, cy - rad, cx + rad, cy - c, cx + rad, cy))
+    for k in range(12):
+        y = (i * 13 + k * 70) % 842
+        body.append(b'0 %d m 596 %d l S' % (y, (y + 200) % 842))
+    body.append(b'10 10 576 822 re S')
+    if scale != 1.0:
+        body.insert(0, b'%g 0 0 %g 0 0 cm' % (scale, scale))
+    return b'\n'.join(body)
+
+def cell_patterns_doc(out, variant='grid', count=63):
+    # 'grid' and 'page' as described above; the other variants are pages of
+    # 40 translucent page-sized cells (fill and stroke at a quarter), each
+    # drawing its form:
+    #   matrix    the cell drawn at twice the size, /Matrix scales it down
+    #             by half and turns it upside down
+    #   pagestep  steps equal to the page, so the cell repeats edge to edge
+    #   stroke    each pattern strokes a cross and a frame 30 units wide
+    #   text      each pattern fills a line of 120-point text
+    #   nested    12 patterns, each filling its cell with the one before
+    #             before drawing its form
+    #   image     each form paints an 800 x 1130 RGB image under its drawing
     objs = [b'<< /Type /Catalog /Pages 2 0 R >>', b'<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
             None, None]
     names = []
     lines = [b'/Pattern cs']
-    if whole_page:
+    whole_page = variant != 'grid'
+    if variant == 'page':
         objs.append(b'<< /Type /ExtGState /ca 0.25 >>')
-        gs = len(objs)
         lines.append(b'/GS gs')
+    elif whole_page:
+        objs.append(b'<< /Type /ExtGState /ca 0.25 /CA 0.25 >>')
+        lines[0] = b'/Pattern cs /Pattern CS /GS gs'
+        count = 12 if variant == 'nested' else 40
+    gs = len(objs)
+    fonts = b''
+    if variant == 'text':
+        objs.append(b'<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>')
+        fonts = b' /Font << /F1 %d 0 R >>' % len(objs)
+    if variant == 'image':
+        w, h = 800, 1130
+        data = bytearray()
+        for y in range(h):
+            for x in range(w):
+                data += bytes(((x * 3) & 255, (y * 5) & 255, ((x ^ y) * 7) & 255))
+        objs.append(stream(b'/Type /XObject /Subtype /Image /Width %d /Height %d '
+                           b'/ColorSpace /DeviceRGB /BitsPerComponent 8' % (w, h), bytes(data)))
+        image = len(objs)
     for i in range(count):
-        r, g, b = (i * 37 % 100) / 100, (i * 59 % 100) / 100, (i * 83 % 100) / 100
-        body = [b'%.2f %.2f %.2f rg %.2f %.2f %.2f RG 3 w' % (r, g, b, b, r, g)]
-        for k in range(6):
-            cx, cy, rad = 60 + (i * 41 + k * 97) % 476, 60 + (i * 67 + k * 131) % 722, 20 + (i + k * 7) % 60
-            c = 0.5523 * rad
-            body.append(b'%.1f %.1f m %.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c '
-                        b'%.1f %.1f %.1f %.1f %.1f %.1f c %.1f %.1f %.1f %.1f %.1f %.1f c f'
-                        % (cx + rad, cy, cx + rad, cy + c, cx + c, cy + rad, cx, cy + rad,
-                           cx - c, cy + rad, cx - rad, cy + c, cx - rad, cy,
-                           cx - rad, cy - c, cx - c, cy - rad, cx, cy - rad,
-                           cx + c, cy - rad, cx + rad, cy - c, cx + rad, cy))
-        for k in range(12):
-            y = (i * 13 + k * 70) % 842
-            body.append(b'0 %d m 596 %d l S' % (y, (y + 200) % 842))
-        body.append(b'10 10 576 822 re S')
-        objs.append(stream(b'/Type /XObject /Subtype /Form /BBox [0 0 596 842]', b'\n'.join(body)))
+        bbox, steps, matrix = b'[0 0 596 842]', b'/XStep 2876 /YStep 2876', b''
+        body = cell_body(i)
+        if variant == 'matrix':
+            bbox, matrix = b'[0 0 1192 1684]', b' /Matrix [0.5 0 0 -0.5 0 842]'
+            body = cell_body(i, 2.0)
+        elif variant == 'pagestep':
+            steps = b'/XStep 596 /YStep 842'
+        elif variant == 'image':
+            body = b'q 596 0 0 842 0 0 cm /Im Do Q\n' + body
+        objs.append(stream(b'/Type /XObject /Subtype /Form /BBox ' + bbox, body))
         form = len(objs)
+        xobjects = b'/Fm0 %d 0 R' % form
+        if variant == 'image':
+            xobjects += b' /Im %d 0 R' % image
+        resources = b'/Resources << /XObject << ' + xobjects + b' >>'
+        content = b'/Fm0 Do'
+        if variant == 'nested' and i > 0:
+            resources += b' /Pattern << /Q %d 0 R >>' % (form - 1)
+            content = b'/Pattern cs /Q scn 0 0 596 842 re f /Fm0 Do'
         objs.append(stream(b'/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 '
-                           b'/BBox [0 0 596 842] /XStep 2876 /YStep 2876 '
-                           b'/Resources << /XObject << /Fm0 %d 0 R >> >>' % form, b'/Fm0 Do'))
+                           b'/BBox ' + bbox + b' ' + steps + matrix + b' ' + resources + b' >>', content))
         names.append(b'/P%d %d 0 R' % (i, len(objs)))
-        if whole_page:
+        if variant == 'stroke':
+            lines.append(b'/P%d SCN 30 w 0 0 m 596 842 l 596 0 m 0 842 l 20 20 556 802 re S' % i)
+        elif variant == 'text':
+            lines.append(b'/P%d scn BT /F1 120 Tf 20 %d Td (PATTERN) Tj ET' % (i, 60 + (i * 97) % 700))
+        elif whole_page:
             lines.append(b'/P%d scn 0 0 596 842 re f' % i)
         else:
             x, y = (i % 7) * 596 / 7, (i // 7) * 842 / 9
             lines.append(b'/P%d scn %.2f %.2f %.2f %.2f re f' % (i, x, y, 596 / 7, 842 / 9))
     res = b'/Pattern << ' + b' '.join(names) + b' >>'
     if whole_page:
-        res += b' /ExtGState << /GS %d 0 R >>' % gs
+        res += b' /ExtGState << /GS %d 0 R >>' % gs + fonts
     objs[2] = (b'<< /Type /Page /Parent 2 0 R /MediaBox [0 0 596 842] /Contents 4 0 R '
                b'/Resources << ' + res + b' >> >>')
     objs[3] = stream(b'', b'\n'.join(lines))
@@ -387,7 +443,7 @@ if __name__ == '__main__':
     elif kind == 'paths':
         paths_doc(out)
     elif kind == 'cell-patterns':
-        cell_patterns_doc(out, whole_page=len(sys.argv) > 3 and sys.argv[3] == 'page')
+        cell_patterns_doc(out, sys.argv[3] if len(sys.argv) > 3 else 'grid')
     elif kind == 'cid-cff':
         cid_doc(out, sys.argv[3:5], int(sys.argv[5]) if len(sys.argv) > 5 else 1)
     elif kind == 'clip-shapes':

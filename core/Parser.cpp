@@ -219,7 +219,10 @@ public:
     TPDFObject* ParseNumberOrRef() {
         bool Dot = false;
         bool HasE = false;
-        const std::string_view T = Lex.Number(Dot, HasE);
+        std::string_view T = Lex.Number(Dot, HasE);
+        // A plus sign changes nothing ("/Height +1" is 1); a sign alone reads
+        // as 0, as "-" alone does.
+        if (T.front() == '+') T.remove_prefix(1);
         double Value;
         if (HasE) {
             size_t EPos = T.find('E');

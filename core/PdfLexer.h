@@ -228,7 +228,7 @@ enum class TPDFObjectToken : uint8_t {
     otTrue,       // the keywords, each ending at white space, a delimiter
     otFalse,      //   or the end
     otNull,
-    otNumber,     // a digit, "-" or "."; may turn out to be "n g R"
+    otNumber,     // a digit, "+", "-" or "."; may turn out to be "n g R"
     otString,     // "("
     otHexString,  // "<"
     otName        // "/"
@@ -278,7 +278,7 @@ public:
         if (C == 't' && KeywordAt("true")) return TPDFObjectToken::otTrue;
         if (C == 'f' && KeywordAt("false")) return TPDFObjectToken::otFalse;
         if (C == 'n' && KeywordAt("null")) return TPDFObjectToken::otNull;
-        if (C == '-' || C == '.' || IsDecimalDigit(C)) return TPDFObjectToken::otNumber;
+        if (C == '-' || C == '+' || C == '.' || IsDecimalDigit(C)) return TPDFObjectToken::otNumber;
         if (C == '(' && Left >= 2) return TPDFObjectToken::otString;
         if (C == '<' && Left >= 2) return TPDFObjectToken::otHexString;
         if (C == '/' && Left >= 2) return TPDFObjectToken::otName;
@@ -325,8 +325,9 @@ public:
         return Count;
     }
 
-    // Reads a number: digits, at most one point ("1.2.3" ends at the second
-    // point), and 'E'; with an 'E' the token also takes '-' and further
+    // Reads a number: a sign, point or digit, then digits, at most one point
+    // ("1.2.3" ends at the second point) and 'E'; a second sign ends it
+    // ("+-1" reads "+"). With an 'E' the token also takes '-' and further
     // points ("1E-2", "1.2E3.4"). Dot and HasE tell what it held.
     std::string_view Number(bool& Dot, bool& HasE) {
         const size_t Start = FPos;

@@ -419,7 +419,18 @@ TPDFArray* TSmartPDFDocument::NodeKids(TPDFDictionary* Node, int32_t NodeNum,
     return ObjAs<TPDFArray>(ResolveInto(held->FindValueByKeyName("Kids", false), Scratch));
 }
 
+void TSmartPDFDocument::NoteLostTreeObject(int32_t ObjNum) {
+    // Something read (an object of another kind, or null) is what the
+    // file holds there, and every reader passes it over alike.
+    if (ObjNum <= 0 || IsChanged(ObjNum) || GetObject(ObjNum, nullptr) || !FReader.Lost(ObjNum))
+        return;
+    const auto at = std::lower_bound(FLostTreeObjects.begin(), FLostTreeObjects.end(), ObjNum);
+    if (at == FLostTreeObjects.end() || *at != ObjNum) FLostTreeObjects.insert(at, ObjNum);
+}
+
 int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
+    FLostTreeObjects.clear();
+    if (FPagesRef && !FPagesDict) NoteLostTreeObject(FPagesRef->ObjNum);
     if (!FPagesDict || !FPagesRef) return 0;
     // A root that is itself a page (the catalog names a page).
     if (FPagesDict->FindIndexByKeyName("Kids") < 0 &&
@@ -485,10 +496,17 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
         else ++F.Dropped;
         UpdateObject(r ? r->ObjNum : F.NodeNum, r ? static_cast<TPDFObject*>(own) : node);
     };
-    if (TPDFArray* k = NodeKids(FPagesDict, rootNum, arrays))
+    // A node whose /Kids names an object that cannot be read.
+    auto kidsLost = [&](TPDFDictionary* Node) {
+        if (auto* r = ObjAs<TPDFIndRef>(Node->FindValueByKeyName("Kids", false)))
+            NoteLostTreeObject(r->ObjNum);
+    };
+    if (TPDFArray* k = NodeKids(FPagesDict, rootNum, arrays)) {
         stack.push_back({k, 0, rootNum, stated(FPagesDict, arrays), 0, 0});
-    else
+    } else {
+        kidsLost(FPagesDict);
         settle({nullptr, 0, rootNum, stated(FPagesDict, arrays), 0, 0});
+    }
     int64_t pages = 0;
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -516,6 +534,7 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
         auto* kid =
             direct ? direct : ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, kidScratch.get()));
         if (!kid) {
+            if (ref) NoteLostTreeObject(ref->ObjNum);
             drop(f, f.Next - 1);
             continue;
         }
@@ -541,6 +560,7 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
             if (num > 0) path.insert(num);
             stack.push_back({k, 0, num, count, 0, 0});  // f is not used past here
         } else {
+            kidsLost(again);
             settle({nullptr, 0, num, count, 0, 0});
             if (num > 0) walked.emplace(num, 0);
         }

@@ -144,6 +144,12 @@ public:
     // (recording the nodes it changes) and returns the pages found: a file
     // written afterwards lists, wherever it counts, the pages it holds.
     int32_t RepairPageTree();
+    // The numbers of the page tree's own objects (its root, its nodes and
+    // their /Kids arrays, its pages) that the file holds but that cannot be
+    // read, as the last walk of the tree met them, ascending. The walk
+    // passes over them, so the pages they hold are in no count: a copy that
+    // wrote them as null would lose those pages without a word.
+    const std::vector<int32_t>& LostTreeObjects() const { return FLostTreeObjects; }
     // The root's /Kids; its holder is recorded as changed.
     TPDFArray* PageKids();
     TPDFIndRef* FindPage(int32_t Page);
@@ -426,6 +432,9 @@ private:
     // place), parsed into Scratch; a /Kids that names one kid instead of
     // listing it becomes a list of that kid.
     TPDFArray* NodeKids(TPDFDictionary* Node, int32_t NodeNum, TPDFStructure& Scratch);
+    // Adds ObjNum to FLostTreeObjects when reading it gives nothing while
+    // the file holds it (and it was not changed since).
+    void NoteLostTreeObject(int32_t ObjNum);
     // The object Obj names when it is a reference (through the document),
     // else Obj.
     TPDFObject* Resolve(TPDFObject* Obj);
@@ -530,6 +539,7 @@ private:
     int32_t FWalkedPages = -1;
     TPDFDictionary* FWalkedRoot = nullptr;
     int32_t FWalkedStated = 0;
+    std::vector<int32_t> FLostTreeObjects;
     // The node and kids array of the last step, and the changed-table
     // entries of their numbers when they were taken.
     TPDFDictionary* FStepNode = nullptr;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 #include "velmopdf/Errors.h"
 
 namespace velmo {
@@ -684,8 +687,12 @@ void ExpandCellToStep(const std::vector<uint32_t>& Cell, int32_t PW, int32_t PH,
 
 void TVPLPattern::StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) const {
     if (FTilePixels.empty() && FDrawCellPart) {
-        // The whole tile or cell, drawn for this once.
+        // The whole tile or cell, drawn for this once (in storage lent
+        // back by a fill before, when there is some).
         std::vector<uint32_t> Whole;
+        if (FCellPartShelf)
+            Whole = FCellPartShelf->TakeSpare(
+                size_t(FTilePixelWidth) * size_t(FTilePixelHeight), false);
         if (!FDrawCellPart(0, 0, FTilePixelWidth, FTilePixelHeight, Whole) ||
             Whole.size() != size_t(FTilePixelWidth) * size_t(FTilePixelHeight)) {
             Out.clear();
@@ -699,6 +706,7 @@ void TVPLPattern::StepTile(std::vector<uint32_t>& Out, int32_t& W, int32_t& H) c
             return;
         }
         ExpandCellToStep(Whole, W, H, FTileCellWidth, FTileCellHeight, FXStep, FYStep, Out, W, H);
+        if (FCellPartShelf) FCellPartShelf->GiveBack(std::move(Whole));
         return;
     }
     if (!FTileIsCell) {
@@ -735,7 +743,7 @@ bool TVPLPattern::TilePart(int32_t X, int32_t Y, int32_t W, int32_t H,
         if (!FDrawCellPart(X, Y, W, H, Out) || Out.size() != size_t(W) * size_t(H)) return false;
         if (Out.size() <= TCellPartShelf::kPixels)
             FCellPartShelf->Keep({FCellPartKey, X, Y, W, H,
-                                  std::make_shared<const std::vector<uint32_t>>(Out)});
+                                  std::make_shared<std::vector<uint32_t>>(Out)});
         return true;
     }
     const TCellPart* Last = FLastCellPart.get();
@@ -771,19 +779,40 @@ std::shared_ptr<const std::vector<uint32_t>> TVPLPattern::SharedTilePart(int32_t
         if (Kept != nullptr && Kept->X == X && Kept->Y == Y && Kept->W == W && Kept->H == H)
             return Kept->Pixels;
         if (Kept == nullptr) {
-            std::vector<uint32_t> Drawn;
-            if (!FDrawCellPart(X, Y, W, H, Drawn) || Drawn.size() != size_t(W) * size_t(H))
+            const size_t Count = size_t(W) * size_t(H);
+            std::vector<uint32_t> Drawn =
+                FCellPartShelf->TakeSpare(Count, Count <= TCellPartShelf::kPixels);
+            if (!FDrawCellPart(X, Y, W, H, Drawn) || Drawn.size() != size_t(W) * size_t(H)) {
+                FCellPartShelf->GiveBack(std::move(Drawn));
                 return nullptr;
-            std::shared_ptr<const std::vector<uint32_t>> Pixels =
-                std::make_shared<std::vector<uint32_t>>(std::move(Drawn));
-            if (Pixels->size() <= TCellPartShelf::kPixels)
+            }
+            if (Drawn.size() <= TCellPartShelf::kPixels) {
+                std::shared_ptr<const std::vector<uint32_t>> Pixels =
+                    std::make_shared<std::vector<uint32_t>>(std::move(Drawn));
                 FCellPartShelf->Keep({FCellPartKey, X, Y, W, H, Pixels});
-            return Pixels;
+                return Pixels;
+            }
+            // Not kept: its storage goes back to the shelf when the last
+            // user lets it go.
+            return LendBack(std::move(Drawn));
         }
     }
     std::vector<uint32_t> Out;
     if (!TilePart(X, Y, W, H, Out)) return nullptr;
     return std::make_shared<std::vector<uint32_t>>(std::move(Out));
+}
+
+std::shared_ptr<std::vector<uint32_t>> TVPLPattern::LendBack(
+    std::vector<uint32_t>&& Pixels) const {
+    if (!FCellPartShelf) return std::make_shared<std::vector<uint32_t>>(std::move(Pixels));
+    auto Held = std::make_unique<std::vector<uint32_t>>(std::move(Pixels));
+    // The shelf may be gone by the time the pixels are let go.
+    std::weak_ptr<TCellPartShelf> Shelf = FCellPartShelf;
+    auto GiveBack = [Shelf](std::vector<uint32_t>* Done) {
+        if (std::shared_ptr<TCellPartShelf> Live = Shelf.lock()) Live->GiveBack(std::move(*Done));
+        delete Done;
+    };
+    return std::shared_ptr<std::vector<uint32_t>>(Held.release(), GiveBack);
 }
 
 const TCellPartShelf::TPart* TCellPartShelf::Find(uint64_t Key, int32_t X, int32_t Y, int32_t W,
@@ -801,12 +830,22 @@ const TCellPartShelf::TPart* TCellPartShelf::Find(uint64_t Key, int32_t X, int32
 }
 
 void TCellPartShelf::Keep(TPart Part) {
+    // A part given up that no fill holds lends its storage to the next.
+    auto Release = [this](TPart& P) {
+        if (P.Pixels && P.Pixels.use_count() == 1)
+            GiveBack(std::move(*std::const_pointer_cast<std::vector<uint32_t>>(P.Pixels)));
+        P.Pixels.reset();
+    };
+    for (TPart& P : FParts)
+        if (P.Key == Part.Key) Release(P);
     std::erase_if(FParts, [&](const TPart& P) { return P.Key == Part.Key; });
     size_t Held = KeptPixels();
     size_t Gone = 0;
     const size_t Size = Part.Pixels ? Part.Pixels->size() : 0;
-    while (Gone < FParts.size() && Held + Size > kPixels)
-        Held -= FParts[Gone].Pixels ? FParts[Gone].Pixels->size() : 0, ++Gone;
+    while (Gone < FParts.size() && Held + Size > kPixels) {
+        Held -= FParts[Gone].Pixels ? FParts[Gone].Pixels->size() : 0;
+        Release(FParts[Gone++]);
+    }
     FParts.erase(FParts.begin(), FParts.begin() + ptrdiff_t(Gone));
     FParts.push_back(std::move(Part));
 }

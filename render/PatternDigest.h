@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/ColorManager.h"
@@ -48,11 +49,39 @@ public:
     // Keeps Part (of at most kPixels pixels) in place of Key's part before,
     // giving up the parts used longest ago that no longer fit.
     void Keep(TPart Part);
-    void Clear() { FParts.clear(); }
+    void Clear() {
+        FParts.clear();
+        FSpare = {};
+    }
     size_t KeptPixels() const;
+    // A part too large to keep, or one no longer kept, lends its storage
+    // to the next part drawn once its fill lets it go: a page-sized buffer
+    // taken fresh for every fill would have each of its pages faulted in
+    // again. TakeSpare gives the storage (empty) for Count pixels, when it
+    // holds them; for a part that may be kept, only when it is not much
+    // larger than that. GiveBack keeps the larger of what it holds and
+    // Pixels.
+    // A shelf that does not recycle (Recycles false) gives and keeps none.
+    std::vector<uint32_t> TakeSpare(size_t Count, bool MayBeKept) {
+        if (FSpare.capacity() < Count || (MayBeKept && FSpare.capacity() / 2 > Count)) return {};
+        return std::move(FSpare);
+    }
+    void GiveBack(std::vector<uint32_t>&& Pixels) {
+        if (Recycles && Pixels.capacity() > FSpare.capacity()) {
+            FSpare = std::move(Pixels);
+            FSpare.clear();
+        }
+    }
+
+    bool Recycles = true;
+    void StopRecycling() {
+        Recycles = false;
+        FSpare = {};
+    }
 
 private:
     std::vector<TPart> FParts;  // used longest ago first
+    std::vector<uint32_t> FSpare;
 };
 
 // The paint a digest gives the canvas.
@@ -218,6 +247,10 @@ public:
     // holds the only reference may take it over.
     std::shared_ptr<const std::vector<uint32_t>> SharedTilePart(int32_t X, int32_t Y, int32_t W,
                                                                 int32_t H) const;
+    // Pixels in a vector of their own whose storage, once the last holder
+    // lets it go, is lent to the next cell or tile drawn (the shelf keeps
+    // it): a page-sized buffer is then not taken fresh for every fill.
+    std::shared_ptr<std::vector<uint32_t>> LendBack(std::vector<uint32_t>&& Pixels) const;
 
     // The stops a colour ramp samples from a function: its own count for
     // piecewise-linear functions, kCurvedRampStops for each curved piece.

@@ -338,6 +338,9 @@ public:
     }
     int32_t MaskLayerCount() const { return FDevice->MaskLayerCount(); }
     bool TakeMaskLayer(std::vector<uint32_t>& Pixels) { return FDevice->TakeMaskLayer(Pixels); }
+    void OfferLayerPixels(std::vector<uint32_t>&& Pixels) {
+        FDevice->OfferLayerPixels(std::move(Pixels));
+    }
     // GDI+ blend layers: what is drawn after BeginBlendLayer goes to a
     // transparent W × H layer, which EndBlendLayer composes onto what lies
     // beneath (the layer below it, else Page, the bitmap the page is drawn

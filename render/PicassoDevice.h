@@ -200,6 +200,9 @@ public:
     // on anything: its premultiplied pixels move to Pixels. False, and
     // nothing ended, when another number of layers is open.
     virtual bool TakeMaskLayer(std::vector<uint32_t>&) { return false; }
+    // Pixels a layer begun later may take for its own instead of fresh
+    // memory (a large buffer handed back by whoever had the last layer).
+    virtual void OfferLayerPixels(std::vector<uint32_t>&&) {}
     virtual bool KnockoutActive() const { return false; }
     virtual void EndKnockout() {}
 
@@ -376,6 +379,9 @@ public:
     int32_t MaskLayerCount() const override { return int32_t(FMaskLayers.size()); }
     RECT LastMaskBox() const override { return FLastMaskBox; }
     bool TakeMaskLayer(std::vector<uint32_t>& Pixels) override;
+    void OfferLayerPixels(std::vector<uint32_t>&& Pixels) override {
+        GiveBackLayer(std::move(Pixels));
+    }
     bool BeginBlendLayer(int32_t W, int32_t H) override;
     void EndBlendLayer(TPDFBlendMode Mode, double Alpha, TBitmap* Page, double ObjectAlpha,
                        double L, double T, double Rt, double B) override;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdiplus/Coverage.h"
@@ -26,6 +28,12 @@ GpARGB OpaqueStop(const TVPLPattern& Pattern, int Index) {
     return 0xFF000000u | (ComponentByte(Pattern.GetRGB(0, Index)) << 16) |
            (ComponentByte(Pattern.GetRGB(1, Index)) << 8) | ComponentByte(Pattern.GetRGB(2, Index));
 }
+
+GpTexture* ClampTexture(TKVPLGDIPlus* G, uint32_t* Pixels, int32_t W, int32_t H, int32_t X,
+                        int32_t Y, int32_t TW, int32_t TH, GpWrapMode Wrap = WrapModeClamp);
+GpTexture* SharedTexture(TKVPLGDIPlus* G, const std::shared_ptr<std::vector<uint32_t>>& Pixels,
+                         bool& Premultiplied, int32_t W, int32_t H, int32_t X, int32_t Y,
+                         int32_t TW, int32_t TH, GpWrapMode Wrap = WrapModeClamp);
 
 // Device pixels an extended ramp end pads over: more than any page.
 constexpr double kPadLength = 65536;
@@ -94,20 +102,22 @@ GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, b
                 if (CreateTilePartBrush(Pattern, Stroke, Part)) return Part;
             }
             GpImage* Image = nullptr;
-            // The bitmap borrows the pixels, which live until the texture
-            // has copied them.
-            std::vector<uint32_t> Pixels;
+            GpTexture* Brush = nullptr;
+            uint32_t W = 0, H = 0;
             if (Pattern->HasTilePixels()) {
                 int32_t PW = 0, PH = 0;
+                std::vector<uint32_t> Pixels;
                 Pattern->StepTile(Pixels, PW, PH);
-                if (PW <= 0 || PH <= 0) return nullptr;
-                GpBitmap* B = nullptr;
-                if (Gdip()->GdipCreateBitmapFromScan0(PW, PH, PW * 4, PixelFormat32bppARGB,
-                                                      reinterpret_cast<uint8_t*>(Pixels.data()),
-                                                      &B) != gsOk ||
-                    B == nullptr)
+                if (PW <= 0 || PH <= 0 || Pixels.size() != size_t(PW) * size_t(PH))
                     return nullptr;
-                Image = reinterpret_cast<GpImage*>(B);
+                // The texture takes the tile over rather than copy it, and
+                // its storage serves the next tile drawn once the brush goes.
+                bool Premultiplied = false;
+                Brush = SharedTexture(Gdip(), Pattern->LendBack(std::move(Pixels)), Premultiplied,
+                                      PW, PH, 0, 0, PW, PH, WrapModeTile);
+                if (Brush == nullptr) return nullptr;
+                W = uint32_t(PW);
+                H = uint32_t(PH);
             } else {
                 if (!Pattern->FTileImageData) return nullptr;
                 TStream& Tile = *Pattern->FTileImageData;
@@ -118,14 +128,13 @@ GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, b
                 const TGPStatus Loaded = Gdip()->GdipLoadImageFromStream(Adapter, &Image);
                 Adapter->Release();
                 if (Loaded != gsOk || Image == nullptr) return nullptr;
+                if (Gdip()->GdipGetImageWidth(Image, &W) != gsOk ||
+                    Gdip()->GdipGetImageHeight(Image, &H) != gsOk ||
+                    Gdip()->GdipCreateTexture2(Image, WrapModeTile, 0, 0, GpREAL(W), GpREAL(H),
+                                               &Brush) != gsOk)
+                    Brush = nullptr;
             }
-            GpTexture* Brush = nullptr;
-            uint32_t W = 0, H = 0;
-            if (Gdip()->GdipGetImageWidth(Image, &W) == gsOk &&
-                Gdip()->GdipGetImageHeight(Image, &H) == gsOk &&
-                Gdip()->GdipCreateTexture2(Image, WrapModeTile, 0, 0, GpREAL(W), GpREAL(H),
-                                           &Brush) == gsOk &&
-                Brush != nullptr) {
+            if (Brush != nullptr) {
                 // Tile pixels map onto one step (its top left corner first),
                 // the step into pattern space, and pattern space onto the
                 // device. A rendered tile is one step whole, gaps beyond the
@@ -163,10 +172,8 @@ GpBrush* TGDIPlusPicassoDevice::CreatePatternBrush(const TVPLPattern* Pattern, b
                                                           MatrixOrderPrepend);
                     Gdip()->GdipDeleteMatrix(Matrix);
                 }
-            } else {
-                Brush = nullptr;
             }
-            Gdip()->GdipDisposeImage(Image);
+            if (Image != nullptr) Gdip()->GdipDisposeImage(Image);
             return reinterpret_cast<GpBrush*>(Brush);
         }
         default:
@@ -202,10 +209,10 @@ constexpr double kMaxPlacedCells = 1 << 16;
 constexpr double kSampleMargin = 3;
 
 // A texture of the rectangle X, Y, TW, TH of W x H straight ARGB pixels,
-// clamped at its edges; nullptr when one cannot be made. The texture keeps
-// a copy of its own: the pixels are only lent.
+// clamped at its edges (or wrapped as Wrap says); nullptr when one cannot
+// be made. The texture keeps a copy of its own: the pixels are only lent.
 GpTexture* ClampTexture(TKVPLGDIPlus* G, uint32_t* Pixels, int32_t W, int32_t H, int32_t X,
-                        int32_t Y, int32_t TW, int32_t TH) {
+                        int32_t Y, int32_t TW, int32_t TH, GpWrapMode Wrap) {
     GpBitmap* Image = nullptr;
     if (G->GdipCreateBitmapFromScan0(W, H, W * 4, PixelFormat32bppARGB,
                                      reinterpret_cast<uint8_t*>(Pixels), &Image) != gsOk ||
@@ -213,8 +220,8 @@ GpTexture* ClampTexture(TKVPLGDIPlus* G, uint32_t* Pixels, int32_t W, int32_t H,
         return nullptr;
     GpTexture* Texture = nullptr;
     const TGPStatus Made =
-        G->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), WrapModeClamp, GpREAL(X),
-                              GpREAL(Y), GpREAL(TW), GpREAL(TH), &Texture);
+        G->GdipCreateTexture2(reinterpret_cast<GpImage*>(Image), Wrap, GpREAL(X), GpREAL(Y),
+                              GpREAL(TW), GpREAL(TH), &Texture);
     G->GdipDisposeImage(reinterpret_cast<GpImage*>(Image));
     return Made == gsOk ? Texture : nullptr;
 }
@@ -225,10 +232,10 @@ GpTexture* ClampTexture(TKVPLGDIPlus* G, uint32_t* Pixels, int32_t W, int32_t H,
 // image is then not held twice. The texture premultiplies the pixels in
 // place the first time (Premultiplied is then set) and keeps its share
 // until it goes. Elsewhere a copy as ClampTexture makes, which straight
-// pixels need (nullptr for premultiplied ones).
+// pixels need (nullptr for premultiplied ones). Wrap: as ClampTexture's.
 GpTexture* SharedTexture(TKVPLGDIPlus* G, const std::shared_ptr<std::vector<uint32_t>>& Pixels,
                          bool& Premultiplied, int32_t W, int32_t H, int32_t X, int32_t Y,
-                         int32_t TW, int32_t TH) {
+                         int32_t TW, int32_t TH, GpWrapMode Wrap) {
     if (!Pixels || Pixels->size() != size_t(W) * size_t(H)) return nullptr;
     // The library reads the rectangle where it lies: it must lie within
     // the pixels (ClampTexture's bitmap refuses one that does not).
@@ -240,7 +247,7 @@ GpTexture* SharedTexture(TKVPLGDIPlus* G, const std::shared_ptr<std::vector<uint
         GpTexture* Texture = nullptr;
         if (Share != nullptr &&
             G->VplGdipCreateTextureFromPixels(
-                Pixels->data(), W, X, Y, TW, TH, Premultiplied, WrapModeClamp,
+                Pixels->data(), W, X, Y, TW, TH, Premultiplied, Wrap,
                 [](void* Context) { delete static_cast<TShare*>(Context); }, Share,
                 &Texture) == gsOk &&
             Texture != nullptr) {
@@ -252,7 +259,7 @@ GpTexture* SharedTexture(TKVPLGDIPlus* G, const std::shared_ptr<std::vector<uint
         delete Share;
     }
     if (Premultiplied) return nullptr;
-    return ClampTexture(G, Pixels->data(), W, H, X, Y, TW, TH);
+    return ClampTexture(G, Pixels->data(), W, H, X, Y, TW, TH, Wrap);
 }
 
 // SharedTexture of pixels no one else holds.

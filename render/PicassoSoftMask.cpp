@@ -315,7 +315,14 @@ bool TGDIPlusPicassoDevice::BeginMaskLayer(int32_t W, int32_t H, int32_t X0, int
     L->Width = W - X0;
     L->Height = H - Y0;
     try {
-        L->Pixels.assign(size_t(L->Width) * size_t(L->Height), 0);
+        // A spare large enough is used again: a page-sized layer taken
+        // fresh would have every page of it faulted in.
+        const size_t Count = size_t(L->Width) * size_t(L->Height);
+        if (FSpareLayer.capacity() >= Count) {
+            L->Pixels = std::move(FSpareLayer);
+            FSpareLayer.clear();
+        }
+        L->Pixels.assign(Count, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }

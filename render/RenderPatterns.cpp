@@ -355,7 +355,17 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
             Pattern->FTilePixelHeight = TH;
             Pattern->FTileCellWidth = W;
             Pattern->FTileCellHeight = H;
-            if (!FCellParts) FCellParts = std::make_shared<TCellPartShelf>();
+            if (!FCellParts) {
+                FCellParts = std::make_shared<TCellPartShelf>();
+                // Cells that draw large cells of their own: storage kept
+                // for later cells at any level lies beside the levels'
+                // own, and patterns nested many levels deep then have the
+                // allocator fault fresh pages in over and over. Only
+                // cells of one level use their storage again.
+                FCellParts->Recycles = FSourceLayer == nullptr;
+                if (std::shared_ptr<TCellPartShelf> Outer = FOuterCellParts.lock())
+                    Outer->StopRecycling();
+            }
             Pattern->FCellPartShelf = FCellParts;
             Pattern->FCellPartKey = ++FCellPartKeys;
             // Tile pixels X … X + WW, Y … Y + WH: the cell fills the
@@ -380,7 +390,9 @@ const TVPLPattern* TPDFRenderer::FindPattern(TContentRun& Run, std::string_view 
                 const TSourceWindow Window{AX, AY, CX1 - AX, CY1 - AY};
                 double Scale = 1;
                 int32_t OW = 0, OH = 0;
-                std::vector<uint32_t> Part;
+                // Drawn in the storage handed in, when there is any.
+                std::vector<uint32_t> Part = std::move(Out);
+                Out.clear();
                 if (!Draw(&Window, Scale, Part, OW, OH) || OW != Window.W || OH != Window.H)
                     return false;
                 if (CX == X && CY + Top == Y && CX1 == X + WW && CY1 + Top == Y + WH) {

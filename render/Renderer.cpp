@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "core/StringHelpers.h"
 #include "document/ImageServices.h"
@@ -589,7 +591,13 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
     const int32_t BW = Windowed ? FSourceWindow.W : PW, BH = Windowed ? FSourceWindow.H : PH;
     TCanvas* Canvas = Page.Canvas;
     const bool Layered = FSourceLayer != nullptr;
-    if (Layered) FSourceLayer->clear();
+    // The storage the caller hands in becomes the layer's (below).
+    std::vector<uint32_t> LayerStorage;
+    if (Layered) {
+        LayerStorage = std::move(*FSourceLayer);
+        LayerStorage.clear();
+        FSourceLayer->clear();
+    }
     if (Canvas != nullptr && FHasSourceBackground && !Layered) {
         Canvas->Brush().Color = FSourceBackground;
         Canvas->Brush().Style = bsSolid;
@@ -626,6 +634,7 @@ void TPDFRenderer::RenderSource(TPDFObject* Source, TPDFIndRef* ContainerIR, dou
     }
     // The layer lies over the whole source; clips and the content's own
     // layers work on it as on a page.
+    if (Layered) Picasso->OfferLayerPixels(std::move(LayerStorage));
     if (Layered && !(Picasso->Device().ComposesLayersOnBitmap() && FCanvasRecorder == nullptr &&
                      Picasso->BeginMaskLayer(BW, BH)))
         return;
@@ -751,6 +760,7 @@ void TPDFRenderer::PrepareSourceRenderer(TPDFRenderer& Second, double PageWidth,
                                          double PageHeight, double& Scale,
                                          const TColor* CellColor,
                                          const TSourceWindow* Window) const {
+    Second.FOuterCellParts = FCellParts;
     if (CellColor != nullptr) {
         Second.FCellColored = true;
         Second.FCellColor = *CellColor;

@@ -599,6 +599,8 @@ public:
     // code a page does not need is not run, nor mapped), and the last key
     // given out.
     std::shared_ptr<TCellPartShelf> FCellParts;
+    // The shelf of the renderer whose cell this one draws, if any.
+    std::weak_ptr<TCellPartShelf> FOuterCellParts;
     uint64_t FCellPartKeys = 0;
     // Pixels of the drawn cells held, and their cap.
     size_t FTileCachePixels = 0;

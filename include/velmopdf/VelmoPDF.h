@@ -2811,9 +2811,15 @@ public:
     // name (of a font name two files give, the first file's).
     // Outputs are written through a temporary file in the output's folder
     // that takes the output's name only once complete: a failure leaves an
-    // existing output as it was and makes no file. Codes: 401 an input
-    // cannot be opened, 402 an existing output cannot be replaced, 403 the
-    // output cannot be written, 409 a damaged input, 410 an encrypted input.
+    // existing output as it was and makes no file. An object an input
+    // holds that cannot be read (one of an object stream that does not
+    // decode) is written as null, as readers take a reference to nothing;
+    // when it is a part of the page tree (its root, a node, a kids array, a
+    // page), whose pages would be lost, the input is refused as damaged.
+    // Codes: 401 an input cannot be opened, 402 an existing output cannot
+    // be replaced, 403 the output cannot be written, 409 a damaged input
+    // (no catalog or page tree, or a part of the tree that cannot be read),
+    // 410 an encrypted input.
     int32_t MergeFiles(const std::u16string& FirstFileName, const std::u16string& SecondFileName,
                        const std::u16string& OutputFileName);
     // Does not clear the error code.
@@ -2837,10 +2843,11 @@ public:
     // In one pass: the number of files merged, at least two, else 0; the
     // list ListName + "Result" gets one message per input file. An object
     // an accepted file holds that cannot be read is left out of the first
-    // file's objects and written as null among a further file's. 403 when
-    // the output cannot be written; 401 when an accepted input cannot be
-    // opened again to be written, 409 when it reads otherwise than when it
-    // was accepted.
+    // file's objects and written as null among a further file's; a file a
+    // part of whose page tree cannot be read is not accepted ("File is
+    // corrupt"). 403 when the output cannot be written; 401 when an
+    // accepted input cannot be opened again to be written, 409 when it
+    // reads otherwise than when it was accepted.
     int32_t MergeFileListFast(const std::u16string& ListName,
                               const std::u16string& OutputFileName);
 

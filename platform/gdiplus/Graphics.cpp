@@ -964,6 +964,17 @@ TGPStatus GdipCreatePen2(GpBrush* Brush, GpREAL Width, GpUnit Unit, GpPen** Pen)
     if (!LiveBrush(Brush)) return gsInvalidParameter;
     std::shared_ptr<const GpBrush> Copy;
     try {
+        // A texture's pixels never change once made: the brush and the
+        // pen's copy of it share them rather than hold a page-sized
+        // texture twice.
+        if (Brush->Kind == TGpBrushKind::Texture && Brush->AdoptedPixels == nullptr &&
+            !Brush->Texture.empty()) {
+            auto Held = std::make_shared<std::vector<uint32_t>>(std::move(Brush->Texture));
+            Brush->Texture.clear();
+            Brush->AdoptedPixels = Held->data();
+            Brush->AdoptedStride = Brush->TextureWidth;
+            Brush->Adopted = std::move(Held);
+        }
         Copy = std::make_shared<const GpBrush>(*Brush);
     } catch (const std::bad_alloc&) {
         return gsOutOfMemory;

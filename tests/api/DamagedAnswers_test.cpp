@@ -14,6 +14,7 @@
 
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/CatalogPastTable.h"
+#include "tests/api/UnreadableObjects.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +88,132 @@ TEST(DamagedAnswers, OnePassMergeTakesACatalogPastTheTable) {
                  at = merged.find(" 0 obj\nnull\nendobj", at + 1))
                 ++nulls;
             EXPECT_EQ(nulls, lost && !damagedFirst ? 2u : 0u);
+        }
+    }
+}
+
+// How a merge of two files is asked for.
+enum class TMergeRoad { Streams, Files, ListByPairs, ListInOnePass };
+
+const char* RoadName(TMergeRoad Road) {
+    switch (Road) {
+        case TMergeRoad::Streams:
+            return "MergeStreams";
+        case TMergeRoad::Files:
+            return "MergeFiles";
+        case TMergeRoad::ListByPairs:
+            return "MergeFileList";
+        case TMergeRoad::ListInOnePass:
+            return "MergeFileListFast";
+    }
+    return "";
+}
+
+// Merges First and Second (files of Dir) into Out by Road; the answer.
+int32_t Merge(TVelmoPDF& L, TMergeRoad Road, const fs::path& First, const fs::path& Second,
+              const fs::path& Out) {
+    switch (Road) {
+        case TMergeRoad::Streams: {
+            TStringStream A(vpltest::ReadFile(First)), B(vpltest::ReadFile(Second));
+            TStringStream Merged;
+            const int32_t R = L.MergeStreams(A, B, Merged);
+            if (Merged.Size() > 0) vpltest::WriteFile(Out, Merged.DataString());
+            return R;
+        }
+        case TMergeRoad::Files:
+            return L.MergeFiles(Wide(First), Wide(Second), Wide(Out));
+        case TMergeRoad::ListByPairs:
+        case TMergeRoad::ListInOnePass:
+            L.ClearFileList(u"m");
+            L.AddToFileList(u"m", Wide(First));
+            L.AddToFileList(u"m", Wide(Second));
+            return Road == TMergeRoad::ListByPairs ? L.MergeFileList(u"m", Wide(Out))
+                                                   : L.MergeFileListFast(u"m", Wide(Out));
+    }
+    return 0;
+}
+
+// A file holding an object that cannot be read, merged with a sound file,
+// first or second, on every road. An object that holds no page is written
+// as null (or, by the one-pass merge, left out of the first file): the
+// merge succeeds with the pages of both files, and the merged file loads
+// on both roads with them. When what cannot be read is a part of the page
+// tree, a pairwise merge refuses the file with 409 and the one-pass merge
+// does not accept it, so no page goes missing without a word.
+TEST(DamagedAnswers, MergesWriteAnUnreadableObjectAsNullUnlessItHoldsPages) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "sound.pdf", OnePage("Sound page"));
+    for (const vpltest::TUnreadableFile& F : vpltest::kUnreadableFiles) {
+        vpltest::WriteFile(dir / "damaged.pdf", F.Make());
+        for (const TMergeRoad Road : {TMergeRoad::Streams, TMergeRoad::Files,
+                                      TMergeRoad::ListByPairs, TMergeRoad::ListInOnePass}) {
+            for (const bool damagedFirst : {true, false}) {
+                SCOPED_TRACE(std::string(F.Name) + ", " + RoadName(Road) + ", damaged " +
+                             (damagedFirst ? "first" : "second"));
+                const fs::path out = dir / "out.pdf";
+                fs::remove(out);
+                TVelmoPDF L;
+                const fs::path first = damagedFirst ? dir / "damaged.pdf" : dir / "sound.pdf";
+                const fs::path second = damagedFirst ? dir / "sound.pdf" : dir / "damaged.pdf";
+                const int32_t answer = Merge(L, Road, first, second, out);
+                if (F.Essential) {
+                    EXPECT_EQ(answer, 0);
+                    if (Road == TMergeRoad::ListInOnePass)
+                        EXPECT_EQ(L.FileListItem(u"mResult", damagedFirst ? 1 : 2),
+                                  u"File is corrupt");
+                    else
+                        EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+                    EXPECT_FALSE(fs::exists(out));
+                    continue;
+                }
+                const bool list =
+                    Road == TMergeRoad::ListByPairs || Road == TMergeRoad::ListInOnePass;
+                EXPECT_EQ(answer, list ? 2 : 1) << "error " << L.LastErrorCode();
+                TVelmoPDF Reader;
+                EXPECT_EQ(Reader.LoadFromFile(Wide(out), u""), 1) << Reader.LastErrorCode();
+                EXPECT_EQ(Reader.PageCount(), F.Pages + 1);
+                const std::vector<std::string> pages = Contents(out);
+                EXPECT_EQ(pages.size(), static_cast<size_t>(F.Pages + 1));
+                if (pages.size() != static_cast<size_t>(F.Pages + 1)) continue;
+                EXPECT_TRUE(HasText(pages[damagedFirst ? 0 : 1], F.Text));
+                EXPECT_TRUE(
+                    HasText(pages[damagedFirst ? static_cast<size_t>(F.Pages) : 0], "Sound page"));
+            }
+        }
+    }
+}
+
+// The same files opened for direct access and saved, to a file and to a
+// stream: a save that would write a part of the page tree as null, losing
+// its pages, writes nothing and answers 409; any other saves the pages
+// the open found.
+TEST(DamagedAnswers, DirectSaveRefusesAFileWhoseTreeLostPages) {
+    vpltest::TempDir dir;
+    for (const vpltest::TUnreadableFile& F : vpltest::kUnreadableFiles) {
+        vpltest::WriteFile(dir / "damaged.pdf", F.Make());
+        for (const bool toStream : {false, true}) {
+            SCOPED_TRACE(std::string(F.Name) + (toStream ? ", to a stream" : ", to a file"));
+            const fs::path out = dir / "out.pdf";
+            fs::remove(out);
+            TVelmoPDF L;
+            const int32_t H = L.DAOpenFile(Wide(dir / "damaged.pdf"), u"");
+            ASSERT_NE(H, 0) << L.LastErrorCode();
+            int32_t answer;
+            if (toStream) {
+                TStringStream saved;
+                answer = L.DASaveCopyToStream(H, saved);
+                if (saved.Size() > 0) vpltest::WriteFile(out, saved.DataString());
+            } else {
+                answer = L.DASaveAsFile(H, Wide(out));
+            }
+            if (F.Lost) {
+                EXPECT_EQ(answer, 0);
+                EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
+                EXPECT_FALSE(fs::exists(out));
+                continue;
+            }
+            EXPECT_EQ(answer, 1) << "error " << L.LastErrorCode();
+            EXPECT_EQ(Contents(out).size(), static_cast<size_t>(F.Pages));
         }
     }
 }

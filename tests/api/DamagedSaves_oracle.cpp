@@ -1,18 +1,19 @@
-// Damaged files saved through three roads (loaded into memory and saved,
+// Damaged files saved through four roads (loaded into memory and saved,
 // opened for direct access and saved, and merged with themselves in one
-// pass): each save succeeds, the file written holds, by qpdf's reading, at
+// pass and by a pair merge): each save succeeds, the file written holds, by qpdf's reading, at
 // least the pages the road read and the peers find, its root's /Count says
 // as many, poppler reads every page's text from it, and qpdf finds nothing
 // wrong with it. Each fixture holds one kind of damage met in real files.
 #include <gtest/gtest.h>
+#include <velmopdf/VelmoPDF.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <velmopdf/VelmoPDF.h>
 #include "tests/api/ApiTestHelpers.h"
 #include "tests/api/CatalogPastTable.h"
+#include "tests/api/UnreadableObjects.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -196,15 +197,16 @@ TEST(oracle, damaged_saves) {
     VPL_REQUIRE_TOOL("pdftotext");
     VPL_REQUIRE_TOOL("pdfinfo");
     vpltest::TempDir dir;
-    enum Road { kMemory, kDirect, kFastMerge };
+    enum Road { kMemory, kDirect, kFastMerge, kPairMerge };
     for (const Fixture& F : kFixtures) {
         SCOPED_TRACE(F.Name);
         const fs::path in = dir / "in.pdf";
         vpltest::WriteFile(in, F.Make());
-        for (const Road road : {kMemory, kDirect, kFastMerge}) {
-            SCOPED_TRACE(road == kMemory   ? "in memory"
-                         : road == kDirect ? "direct access"
-                                           : "merged with itself in one pass");
+        for (const Road road : {kMemory, kDirect, kFastMerge, kPairMerge}) {
+            SCOPED_TRACE(road == kMemory      ? "in memory"
+                         : road == kDirect    ? "direct access"
+                         : road == kFastMerge ? "merged with itself in one pass"
+                                              : "merged with itself by MergeFiles");
             const fs::path out = dir / "out.pdf";
             fs::remove(out);
             TVelmoPDF L;
@@ -214,6 +216,12 @@ TEST(oracle, damaged_saves) {
                 ASSERT_NE(h, 0) << "error " << L.LastErrorCode();
                 read = L.DAGetPageCount(h);
                 ASSERT_EQ(L.DASaveAsFile(h, Wide(out)), 1) << "error " << L.LastErrorCode();
+            } else if (road == kPairMerge) {
+                const int32_t h = L.DAOpenFileReadOnly(Wide(in), u"");
+                ASSERT_NE(h, 0) << "error " << L.LastErrorCode();
+                read = 2 * L.DAGetPageCount(h);
+                ASSERT_EQ(L.MergeFiles(Wide(in), Wide(in), Wide(out)), 1)
+                    << "error " << L.LastErrorCode();
             } else if (road == kFastMerge) {
                 const int32_t h = L.DAOpenFileReadOnly(Wide(in), u"");
                 ASSERT_NE(h, 0) << "error " << L.LastErrorCode();
@@ -226,7 +234,8 @@ TEST(oracle, damaged_saves) {
                 read = L.PageCount();
                 ASSERT_EQ(L.SaveToFile(Wide(out)), 1) << "error " << L.LastErrorCode();
             }
-            EXPECT_GE(read, road == kFastMerge ? 2 * F.PeerPages : F.PeerPages);
+            const bool merged = road == kFastMerge || road == kPairMerge;
+            EXPECT_GE(read, merged ? 2 * F.PeerPages : F.PeerPages);
             // qpdf lists no pages of a tree that lists a page twice, which
             // poppler reads.
             const bool shape = road != kMemory && F.DirectKeepsShape;
@@ -244,6 +253,50 @@ TEST(oracle, damaged_saves) {
             for (const std::string& T : F.Texts)
                 EXPECT_NE(text.out.find(T), std::string::npos)
                     << "\"" << T << "\" missing from: " << vpltest::OneLine(text.out + text.err);
+        }
+    }
+}
+
+// A file holding an object that cannot be read (or that is damaged) but
+// holds no page, merged by MergeFiles with a sound file, first and second:
+// the merged file holds the pages of both by qpdf's count, qpdf's check
+// finds no error in it (a warning for a reference to an object written as
+// null is no error), and mutool draws every page of it without an error.
+TEST(oracle, merged_unreadable_objects) {
+    VPL_REQUIRE_TOOL("qpdf");
+    VPL_REQUIRE_TOOL("mutool");
+    vpltest::TempDir dir;
+    vpltest::WriteFile(
+        dir / "sound.pdf",
+        Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 PageBody(2, 5, 4), kFont, TextContent("Sound page")}));
+    for (const vpltest::TUnreadableFile& F : vpltest::kUnreadableFiles) {
+        if (F.Essential) continue;
+        vpltest::WriteFile(dir / "damaged.pdf", F.Make());
+        for (const bool damagedFirst : {true, false}) {
+            SCOPED_TRACE(std::string(F.Name) + (damagedFirst ? ", first" : ", second"));
+            const fs::path out = dir / "out.pdf";
+            fs::remove(out);
+            TVelmoPDF L;
+            ASSERT_EQ(
+                L.MergeFiles(Wide(dir / (damagedFirst ? "damaged.pdf" : "sound.pdf")),
+                             Wide(dir / (damagedFirst ? "sound.pdf" : "damaged.pdf")), Wide(out)),
+                1)
+                << "error " << L.LastErrorCode();
+            EXPECT_EQ(vpltest::QpdfPages(out).pages, F.Pages + 1);
+            // 0: clean; 3: warnings only.
+            const auto check = vpltest::RunCommand({"qpdf", "--check", out.string()});
+            EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 3)
+                << check.exitCode << ": " << vpltest::OneLine(check.out + check.err, 600);
+            const auto draw = vpltest::RunCommand(
+                {"mutool", "draw", "-r", "18", "-o", (dir / "p%d.png").string(), out.string()},
+                120);
+            EXPECT_EQ(draw.exitCode, 0) << vpltest::OneLine(draw.err);
+            EXPECT_EQ(draw.err.find("error"), std::string::npos) << vpltest::OneLine(draw.err);
+            for (int p = 1; p <= F.Pages + 1; ++p)
+                EXPECT_TRUE(fs::exists(dir / ("p" + std::to_string(p) + ".png"))) << p;
+            for (int p = 1; p <= F.Pages + 1; ++p)
+                fs::remove(dir / ("p" + std::to_string(p) + ".png"));
         }
     }
 }

@@ -55,7 +55,8 @@ TEST(Parser, EdgeCases) {
         {"1.5E-2", 'n', "0.015", 6},
         {"1e3", 'n', "1", 1},
         {"1E999", 'n', "", 5},  // finite, however large
-        {"+5", '-', "null", 0},
+        {"+5", 'n', "5", 2},
+        {"+", 'n', "0", 1},
         {"-", 'n', "0", 1},
         {"123456789012", 'n', "123456789012", 12},
         {"(a(b)", '-', "null", 0},
@@ -99,6 +100,31 @@ TEST(Parser, EdgeCases) {
         }
         EXPECT_EQ(Length, C.Length) << C.Source;
         EXPECT_FALSE(O->HasChanged()) << C.Source;
+    }
+}
+
+// A sign before a number, as a dictionary's value: a plus sign is read as
+// other readers read it, a sign alone is 0, and a sign run into another sign
+// is a word, whose entry goes. The entry after it is never lost.
+TEST(Parser, SignedNumbersInDictionaries) {
+    const struct {
+        std::string_view Value;
+        std::string Output;  // of /V, empty when the entry is dropped
+    } Cases[] = {
+        {"+1", "1"},     {"-1", "-1"},   {"+0", "0"},     {"-0", "0"},         {".5", "0.5"},
+        {"-.5", "-0.5"}, {"+.5", "0.5"}, {"+1.5", "1.5"}, {"+", "0"},          {"-", "0"},
+        {"+.", "0"},     {"-.", "0"},    {"+1E2", "100"}, {"+1 0 R", "1 0 R"}, {"++1", ""},
+        {"+-1", ""},     {"-+1", ""},    {"--1", ""},     {"1+2", ""},         {"+R", ""},
+    };
+    for (const auto& C : Cases) {
+        TPDFStructure S;
+        auto* D = ObjAs<TPDFDictionary>(S.Decode("<< /V " + std::string(C.Value) + " /Z 7 >>"));
+        ASSERT_NE(D, nullptr) << C.Value;
+        TPDFObject* V = D->FindValueByKeyName("V", false);
+        EXPECT_EQ(V ? V->Output() : std::string(), C.Output) << C.Value;
+        auto* Z = ObjAs<TPDFNumeric>(D->FindValueByKeyName("Z", false));
+        ASSERT_NE(Z, nullptr) << C.Value;
+        EXPECT_EQ(Z->AsDouble(), 7.0) << C.Value;
     }
 }
 
@@ -209,7 +235,7 @@ TEST(Parser, NumberArraysReadAsTheParserReadsThem) {
         "",
         "12 0 13 48 14 97",
         "\n12 0\r\n13 48\t14\f97\0 15 120  ",
-        "007 0000000000 999999999999999 1",        // leading zeros, fifteen digits
+        "007 0000000000 999999999999999 1",         // leading zeros, fifteen digits
         "1234567890123456 1 12345678901234567890",  // beyond fifteen digits
         "12 0 13 -48 14 +97 15 4.5 16 .5",
         "12 0 % a comment 13 48\n14 97",

@@ -39,7 +39,8 @@ TEST(ObjectLexer, WhatStartsAtThePosition) {
         {"-1", OT::otNumber},
         {".5", OT::otNumber},
         {"7", OT::otNumber},
-        {"+5", OT::otNone},
+        {"+5", OT::otNumber},
+        {"+", OT::otNumber},
         {"R", OT::otNone},
         {">>", OT::otNone},
         {"]", OT::otNone},
@@ -91,6 +92,11 @@ TEST(ObjectLexer, NumbersAndReferenceTails) {
         {"1.2E3.4", "1.2E3.4", true, true, false, "", 7},
         {"1e3", "1", false, false, false, "", 1},
         {"-", "-", false, false, false, "", 1},
+        {"+.5", "+.5", true, false, false, "", 3},
+        {"+1 0 R", "+1", false, false, true, "0", 6},
+        {"+-1", "+", false, false, false, "", 1},
+        {"++1", "+", false, false, false, "", 1},
+        {"+1E+2", "+1E", false, true, false, "", 3},
     };
     for (const auto& C : Cases) {
         TPDFObjectLexer L(C.Source, 0);

@@ -284,7 +284,7 @@ std::string LostFontFile() {
     });
 }
 
-TEST(DARepair, AnObjectThatCannotBeReadFailsTheToolsAndLeavesNoFile) {
+TEST(DARepair, AnObjectThatCannotBeReadFailsTheRewritesAndIsNullInMerges) {
     vpltest::TempDir dir;
     const fs::path in = dir.path() / "lost.pdf";
     const fs::path clean = dir.path() / "clean.pdf";
@@ -299,16 +299,20 @@ TEST(DARepair, AnObjectThatCannotBeReadFailsTheToolsAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(L.ExtractFilePages(in.u16string(), u"", out.u16string(), u"1"), 0);
     EXPECT_FALSE(fs::exists(out));
-    L.AddToFileList(u"m", clean.u16string());
-    L.AddToFileList(u"m", in.u16string());
-    EXPECT_EQ(L.MergeFileList(u"m", out.u16string()), 0);
-    EXPECT_EQ(L.LastErrorCode(), kErrorNotPDF);
-    EXPECT_FALSE(fs::exists(out));
-    // The one-pass merge accepted the file while reading it: it merges it,
-    // the object it cannot read written as null.
-    EXPECT_EQ(L.MergeFileListFast(u"m", out.u16string()), 2);
-    EXPECT_EQ(L.LastErrorCode(), 0);
-    EXPECT_NE(vpltest::ReadFile(out).find(" 0 obj\nnull\nendobj"), std::string::npos);
+    // The merges take the file, the object they cannot read written as
+    // null: it holds no page.
+    for (const bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "one pass" : "by pairs");
+        fs::remove(out);
+        TVelmoPDF M;
+        M.AddToFileList(u"m", clean.u16string());
+        M.AddToFileList(u"m", in.u16string());
+        EXPECT_EQ(fast ? M.MergeFileListFast(u"m", out.u16string())
+                       : M.MergeFileList(u"m", out.u16string()),
+                  2);
+        EXPECT_EQ(M.LastErrorCode(), 0);
+        EXPECT_NE(vpltest::ReadFile(out).find(" 0 obj\nnull\nendobj"), std::string::npos);
+    }
 }
 
 // The whole-file save of a direct-access file writes null for the object it

@@ -115,6 +115,20 @@ TEST(PageTree, DamagedTreesEndWalks) {
         ASSERT_NE(d->FirstPage(), nullptr);
         EXPECT_EQ(d->FirstPage()->IndObjNum(), 3);
     }
+    // A loop of three nodes that holds no page, after the root's page, as
+    // damaged files have it with the root's /Count claiming a page in it:
+    // the page there is counts, and none is made up for the loop.
+    {
+        PdfBuilder b = TreeBody("3 0 R 6 0 R", "2");
+        b.Obj(3, LetterPage(2));
+        b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R] /Count 1 >>");
+        b.Obj(7, "<< /Type /Pages /Parent 6 0 R /Kids [8 0 R] /Count 1 >>");
+        b.Obj(8, "<< /Type /Pages /Parent 7 0 R /Kids [6 0 R] /Count 1 >>");
+        auto d = Load(b);
+        EXPECT_EQ(d->PageCount(), 1);
+        EXPECT_EQ(PageNum(*d, 1), 3);
+        EXPECT_EQ(PageNum(*d, 2), -1);
+    }
     // The same cycle made after loading: the walk ends with no page.
     {
         PdfBuilder b = TreeBody("6 0 R", "1");

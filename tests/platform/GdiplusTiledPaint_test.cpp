@@ -300,9 +300,21 @@ TEST_F(Gdiplus, TexturesTakingPixelsPaintAsCopiedOnes) {
                           gsOk);
                 gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Taken));
                 EXPECT_EQ(Releases, 0);
+                // A pen of the copied texture keeps its pixels when the
+                // brush goes first, and strokes as the other pen does.
+                GpPen* CopiedPen = nullptr;
+                ASSERT_EQ(gp::GdipCreatePen2(reinterpret_cast<GpBrush*>(Copied), 2, UnitPixel,
+                                             &CopiedPen),
+                          gsOk);
+                gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Copied));
+                GpPath* Outline = TiledRect(6.5f, 5.25f, 70, 40);
+                EXPECT_EQ(gp::GdipDrawPath(A.G, CopiedPen, Outline), gsOk);
+                EXPECT_EQ(gp::GdipDrawPath(B.G, Pen, Outline), gsOk);
+                gp::GdipDeletePath(Outline);
+                EXPECT_EQ(A.Rgb(), B.Rgb());
+                gp::GdipDeletePen(CopiedPen);
                 gp::GdipDeletePen(Pen);
                 EXPECT_EQ(Releases, 1);
-                gp::GdipDeleteBrush(reinterpret_cast<GpBrush*>(Copied));
             }
     gp::DisposeLiveImage(Image);
     // Refused: a rectangle past the rows, no pixels, no release.
