@@ -1,6 +1,7 @@
 #include "document/PageTree.h"
 
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 
 #include "document/Document.h"
@@ -24,6 +25,11 @@ bool IsPageTreeNode(TPDFDictionary* D) {
     if (type == "Page" && drawn) return false;
     if (type != "Page" && !drawn) return true;
     if (!list) return kids != D;
+    // The first few kids tell; a list longer than that is a node's, and a
+    // tree listing such a dictionary many times is not looked through each
+    // time.
+    constexpr int32_t kKidsLooked = 32;
+    if (list->Count() > kKidsLooked) return true;
     for (int32_t i = 0; i < list->Count(); ++i) {
         TPDFObject* item = list->GetItem(i);
         if (auto* r = ObjAs<TPDFIndRef>(item)) item = r->Obj();

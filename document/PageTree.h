@@ -519,8 +519,9 @@ std::u16string FileLinkName(std::string_view Bytes);
 // /Pages is; one whose /Kids lists nothing (absent, a name, null) is not;
 // otherwise one named /Page with contents is a page and one with neither
 // name nor contents a node, and one with only one of the two is a node when
-// its /Kids lists a dictionary other than itself. The load's repair, the
-// walks by page number and the walks before repair all read the tree by it.
+// its /Kids lists a dictionary other than itself (or more kids than a page's
+// stray entry would: over 32). The load's repair, the walks by page number
+// and the walks before repair all read the tree by it.
 bool IsPageTreeNode(TPDFDictionary* D);
 
 // "Pages" for a node of a page tree, "Page" for a page (IsPageTreeNode).

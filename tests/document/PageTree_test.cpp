@@ -461,6 +461,9 @@ TEST(PageTree, StrayTreeEntriesSaveAsTheSamePages) {
     const std::vector<std::string> abcd{"BT (A) Tj ET", "BT (B) Tj ET", "BT (C) Tj ET",
                                         "BT (D) Tj ET"};
     const std::vector<std::string> bcd(abcd.begin() + 1, abcd.end());
+    // A /Kids longer than a page's stray entry is taken for a node's list.
+    std::string nulls;
+    for (int i = 0; i < 40; ++i) nulls += "null ";
     struct Case {
         const char* Name;
         std::string Third;
@@ -483,6 +486,8 @@ TEST(PageTree, StrayTreeEntriesSaveAsTheSamePages) {
         {"a node named /Page, without contents",
          "<< /Type /Page /Parent 2 0 R /Kids [8 0 R] /Count 1 >>", abcd},
         {"a node with another /Type", "<< /Type /Pagez /Parent 2 0 R /Kids [8 0 R] >>", abcd},
+        {"no /Type, with contents and a long /Kids", "<< " + drawnA + " /Kids [" + nulls + "] >>",
+         bcd},
         {"a node holding no page", "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>", bcd},
         {"a node listing itself", "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>",
          bcd},
