@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/NumberLists.h"
@@ -426,6 +427,10 @@ private:
     // place), parsed into Scratch; a /Kids that names one kid instead of
     // listing it becomes a list of that kid.
     TPDFArray* NodeKids(TPDFDictionary* Node, int32_t NodeNum, TPDFStructure& Scratch);
+    // Whether a dictionary of the page tree (object Num, 0 when written in
+    // place) is a node rather than a page; what it names is parsed into
+    // Scratch.
+    bool IsTreeNode(TPDFDictionary* D, int32_t Num, TPDFStructure& Scratch);
     // The object Obj names when it is a reference (through the document),
     // else Obj.
     TPDFObject* Resolve(TPDFObject* Obj);
@@ -530,6 +535,10 @@ private:
     int32_t FWalkedPages = -1;
     TPDFDictionary* FWalkedRoot = nullptr;
     int32_t FWalkedStated = 0;
+    // Nodes whose /Count the last walk found wrong: the /Count it read and
+    // the pages it found below them. A search by page number takes the
+    // pages found while the /Count is still the one read.
+    std::unordered_map<int32_t, std::pair<int64_t, int64_t>> FMiscounted;
     // The node and kids array of the last step, and the changed-table
     // entries of their numbers when they were taken.
     TPDFDictionary* FStepNode = nullptr;

@@ -18,6 +18,7 @@
 #include "document/ImageBase.h"
 #include "document/EngineServices.h"
 #include "document/PageServices.h"
+#include "document/PageTreeNode.h"
 
 namespace velmo {
 
@@ -514,15 +515,6 @@ std::u16string PageFileName(const std::u16string& FileName, int32_t Page);
 // The file name a link target names by its bytes: UTF-8 when the bytes are
 // valid UTF-8, else one character per byte.
 std::u16string FileLinkName(std::string_view Bytes);
-
-// Whether a dictionary met in a page tree is a node (else a page): one named
-// /Pages is; one whose /Kids lists nothing (absent, a name, null) is not;
-// otherwise one named /Page with contents is a page and one with neither
-// name nor contents a node, and one with only one of the two is a node when
-// its /Kids lists a dictionary other than itself (or more kids than a page's
-// stray entry would: over 32). The load's repair, the walks by page number
-// and the walks before repair all read the tree by it.
-bool IsPageTreeNode(TPDFDictionary* D);
 
 // "Pages" for a node of a page tree, "Page" for a page (IsPageTreeNode).
 std::string PageNodeKind(TPDFDictionary* Node);
