@@ -457,7 +457,10 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
     auto settle = [&](const Frame& F) {
         if (F.NodeNum <= 0) return;
         if (!Repair) {
-            if (F.Stated != F.Pages) FMiscounted[F.NodeNum] = {F.Stated, F.Pages};
+            // A /Count missing, or claiming more than the node holds, would
+            // send the search into the node for a page it does not hold.
+            if (F.Stated == INT64_MIN || F.Stated > F.Pages)
+                FMiscounted[F.NodeNum] = {F.Stated, F.Pages};
             return;
         }
         TPDFDictionary* node =

@@ -535,9 +535,9 @@ private:
     int32_t FWalkedPages = -1;
     TPDFDictionary* FWalkedRoot = nullptr;
     int32_t FWalkedStated = 0;
-    // Nodes whose /Count the last walk found wrong: the /Count it read and
-    // the pages it found below them. A search by page number takes the
-    // pages found while the /Count is still the one read.
+    // Nodes whose /Count the last walk found missing or too high: the
+    // /Count it read and the pages it found below them. A search by page
+    // number takes the pages found while the /Count is still the one read.
     std::unordered_map<int32_t, std::pair<int64_t, int64_t>> FMiscounted;
     // The node and kids array of the last step, and the changed-table
     // entries of their numbers when they were taken.
