@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
 #include "document/ByteSource.h"
+#include "document/PageTreeNode.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
 
@@ -332,7 +334,7 @@ void TKPLLinearizer::ListObjects() {
             const std::string type = d->DictType();
             if (type == "Page") info.Flags |= fTypePage;
             if (type == "Pages") info.Flags |= fTypePages;
-            if (d->FindIndexByKeyName("Kids") >= 0) info.Flags |= fHasKids;
+            if (d->FindIndexByKeyName("Kids") >= 0 && IsTreeNode(d, num)) info.Flags |= fHasKids;
             for (int k = 0; k < 4; ++k) {
                 TPDFObject* v = d->FindValueByKeyName(kInheritable[k], false);
                 if (v && !ObjAs<TPDFNull>(v)) info.Flags |= static_cast<uint16_t>(fHasInherit << k);
@@ -366,6 +368,20 @@ void TKPLLinearizer::ListObjects() {
         info.RefEnd = static_cast<uint32_t>(w);
     }
     FRefKeys.resize(w);
+}
+
+bool TKPLLinearizer::IsTreeNode(TPDFDictionary* D, int32_t Num) {
+    TPDFStructure looked;
+    return IsPageTreeNode(D, Num, [&](TPDFObject* V) -> TPDFObject* {
+        auto* r = ObjAs<TPDFIndRef>(V);
+        if (!r) return V;
+        // A kid that cannot be read is no page or node to keep.
+        try {
+            return FReader->GetObject(r->ObjNum, &looked);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    });
 }
 
 void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4>& Above) {
@@ -410,7 +426,7 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4
             auto* d = ObjAs<TPDFDictionary>(item);
             // A node written in place, with or without kids, holds no page
             // the walk can reach (every reader of the tree counts it so).
-            if (!d || d->FindIndexByKeyName("Kids") >= 0 || d->DictType() == "Pages") continue;
+            if (!d || IsTreeNode(d, 0)) continue;
             TObjInfo info;
             info.Flags = fDict;
             if (d->DictType() == "Page") info.Flags |= fTypePage;

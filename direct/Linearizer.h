@@ -100,6 +100,9 @@ private:
     void ClearAnalysis();
     // Lists the objects that parse and their references.
     void ListObjects();
+    // Whether a dictionary met in the page tree (object Num, 0 when written
+    // in place) is a node rather than a page.
+    bool IsTreeNode(TPDFDictionary* D, int32_t Num);
     // Above: the nodes each inheritable value of the root comes from, -1 for none.
     void ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4>& Above);
     // Walks from the listed starts, not entering page or page tree nodes;

@@ -18,6 +18,7 @@
 #include "document/Document.h"
 #include "document/EngineServices.h"
 #include "document/FormBase.h"
+#include "document/PageTreeNode.h"
 #include "fonts/FontCollection.h"
 #include "render/ImageList.h"
 #include "render/TextFunnelBase.h"
@@ -428,14 +429,19 @@ void TSmartPDFDocument::NoteLostTreeObject(int32_t ObjNum) {
     if (at == FLostTreeObjects.end() || *at != ObjNum) FLostTreeObjects.insert(at, ObjNum);
 }
 
+bool TSmartPDFDocument::IsTreeNode(TPDFDictionary* D, int32_t Num, TPDFStructure& Scratch) {
+    return IsPageTreeNode(D, Num, [&](TPDFObject* V) { return ResolveInto(V, Scratch); });
+}
+
 int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
     FLostTreeObjects.clear();
     if (FPagesRef && !FPagesDict) NoteLostTreeObject(FPagesRef->ObjNum);
     if (!FPagesDict || !FPagesRef) return 0;
     // A root that is itself a page (the catalog names a page).
-    if (FPagesDict->FindIndexByKeyName("Kids") < 0 &&
-        !NameIs(FPagesDict->FindValueByKeyName("Type", false), "Pages"))
-        return 1;
+    {
+        TPDFStructure looked;
+        if (!IsTreeNode(FPagesDict, FPagesRef->ObjNum, looked)) return 1;
+    }
     // Depth first with an explicit stack, however deep the tree. A node on
     // the path from the root closes a loop and is not entered; a node listed
     // a second time elsewhere holds its pages there too, as every reader of
@@ -456,13 +462,26 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
         auto* n = ObjAs<TPDFNumeric>(ResolveInto(Node->FindValueByKeyName("Count", false), Scratch));
         return n ? IntOf(n) : INT64_MIN;
     };
+    // Repairing, a node also gets /Type /Pages: kids dropped from it could
+    // otherwise leave it looking like a page to the next reader.
+    FMiscounted.clear();
     auto settle = [&](const Frame& F) {
-        if (!Repair || F.NodeNum <= 0 || F.Stated == F.Pages) return;
+        if (F.NodeNum <= 0) return;
+        if (!Repair) {
+            // A /Count missing, or claiming more than the node holds, would
+            // send the search into the node for a page it does not hold.
+            if (F.Stated == INT64_MIN || F.Stated > F.Pages)
+                FMiscounted[F.NodeNum] = {F.Stated, F.Pages};
+            return;
+        }
         TPDFDictionary* node =
             F.NodeNum == FPagesRef->ObjNum
                 ? FPagesDict
                 : GetRefDict(FLocalStructure->NewIndirectRef(F.NodeNum, 0));
         if (!node) return;
+        const bool typed = NameIs(node->FindValueByKeyName("Type", false), "Pages");
+        if (typed && F.Stated == F.Pages) return;
+        if (!typed) node->Add("Type", node->Owner()->NewName("Pages"));
         node->Add("Count", node->Owner()->NewNumeric(static_cast<double>(
                                std::min<int64_t>(F.Pages, INT32_MAX))));
         UpdateObject(F.NodeNum, node);
@@ -538,9 +557,7 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
             drop(f, f.Next - 1);
             continue;
         }
-        const bool node = NameIs(kid->FindValueByKeyName("Type", false), "Pages") ||
-                          kid->FindIndexByKeyName("Kids") >= 0;
-        if (!node) {
+        if (!IsTreeNode(kid, ref ? ref->ObjNum : 0, *kidScratch)) {
             f.Pages = std::min(f.Pages + 1, kMaxPages);
             continue;
         }
@@ -652,21 +669,16 @@ int32_t TSmartPDFDocument::KidPageCount(TPDFIndRef* Ref, TPDFStructure& Scratch,
     if (!d) return 0;
     auto count = [&]() -> int32_t {
         auto* n = ObjAs<TPDFNumeric>(ResolveInto(d->FindValueByKeyName("Count", false), Scratch));
+        const int64_t stated = n ? IntOf(n) : INT64_MIN;
+        if (const auto it = FMiscounted.find(Ref->ObjNum);
+            it != FMiscounted.end() && it->second.first == stated)
+            return static_cast<int32_t>(std::min<int64_t>(it->second.second, INT32_MAX));
         // A negative count would let the search run back over pages.
         return n ? std::max(IntOf(n), 0) : 0;
     };
-    TPDFObject* type = d->FindValueByKeyName("Type", false);
-    if (NameIs(type, "Pages")) return count();
-    if (NameIs(type, "Page")) {
-        Leaf = true;
-        return 1;
-    }
-    if (d->FindIndexByKeyName("Count") >= 0) return count();
-    if (d->FindIndexByKeyName("Contents") >= 0) {
-        Leaf = true;
-        return 1;
-    }
-    return 0;
+    if (IsTreeNode(d, Ref->ObjNum, Scratch)) return count();
+    Leaf = true;
+    return 1;
 }
 
 TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
@@ -674,9 +686,12 @@ TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
     FLastPageNodeRef = FPagesRef;
     TPDFDictionary* node = FPagesDict;
     if (!node || !FPagesRef) return nullptr;
+    // The walk that counts the pages notes the nodes whose /Count is wrong.
+    PageCount();
 
     // The catalog points straight at a page: it gets a Pages node above it.
-    if (node->FindIndexByKeyName("Kids") < 0 && node->FindIndexByKeyName("Contents") >= 0) {
+    TPDFStructure looked;
+    if (!IsTreeNode(node, FPagesRef->ObjNum, looked)) {
         TPDFIndRef* oldRef = FPagesRef;
         TPDFDictionary* wrap = FLocalStructure->NewDictionary();
         wrap->Add("Type", FLocalStructure->NewName("Pages"));
@@ -741,8 +756,7 @@ TPDFIndRef* TSmartPDFDocument::LocatePage(int32_t Page) {
             FHintNode = nodeNum;
             FHintIndex = i - 1;
             auto* d = ObjAs<TPDFDictionary>(GetObject(cand->ObjNum, &scratch));
-            if (d && (NameIs(d->FindValueByKeyName("Type", false), "Pages") ||
-                      d->FindIndexByKeyName("Contents") >= 0)) {
+            if (d && IsTreeNode(d, cand->ObjNum, scratch)) {
                 auto* k =
                     ObjAs<TPDFArray>(ResolveInto(d->FindValueByKeyName("Kids", false), scratch));
                 if (k && k->Count() > 0)
@@ -763,8 +777,11 @@ TPDFDictionary* TSmartPDFDocument::GetRefDict(TPDFIndRef* Ref) {
 
 bool TSmartPDFDocument::IsPage(TPDFIndRef* Ref) {
     TPDFDictionary* d = GetRefDict(Ref);
-    return d && (NameIs(d->FindValueByKeyName("Type", false), "Page") ||
-                 d->FindIndexByKeyName("Contents") >= 0);
+    if (!d || !(NameIs(d->FindValueByKeyName("Type", false), "Page") ||
+                d->FindIndexByKeyName("Contents") >= 0))
+        return false;
+    TPDFStructure looked;
+    return !IsTreeNode(d, Ref->ObjNum, looked);
 }
 
 void TSmartPDFDocument::GetPageInfo(TPDFPageInfoList& PageInfoList) {
@@ -800,7 +817,7 @@ void TSmartPDFDocument::GetPageInfo(TPDFPageInfoList& PageInfoList) {
         if (++kidsSeen % kKidsPerScratch == 0) kidScratch = std::make_unique<TPDFStructure>();
         auto* kid = ObjAs<TPDFDictionary>(GetObject(ref->ObjNum, kidScratch.get()));
         if (!kid) continue;
-        if (NameIs(kid->FindValueByKeyName("Type", false), "Pages")) {
+        if (IsTreeNode(kid, ref->ObjNum, *kidScratch)) {
             if (!walked.insert(ref->ObjNum).second) continue;
             // Parsed again where the stack's arrays live: the kid's own
             // structure is renewed while the walk goes on.

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/NumberLists.h"
@@ -435,6 +436,10 @@ private:
     // Adds ObjNum to FLostTreeObjects when reading it gives nothing while
     // the file holds it (and it was not changed since).
     void NoteLostTreeObject(int32_t ObjNum);
+    // Whether a dictionary of the page tree (object Num, 0 when written in
+    // place) is a node rather than a page; what it names is parsed into
+    // Scratch.
+    bool IsTreeNode(TPDFDictionary* D, int32_t Num, TPDFStructure& Scratch);
     // The object Obj names when it is a reference (through the document),
     // else Obj.
     TPDFObject* Resolve(TPDFObject* Obj);
@@ -540,6 +545,10 @@ private:
     TPDFDictionary* FWalkedRoot = nullptr;
     int32_t FWalkedStated = 0;
     std::vector<int32_t> FLostTreeObjects;
+    // Nodes whose /Count the last walk found missing or too high: the
+    // /Count it read and the pages it found below them. A search by page
+    // number takes the pages found while the /Count is still the one read.
+    std::unordered_map<int32_t, std::pair<int64_t, int64_t>> FMiscounted;
     // The node and kids array of the last step, and the changed-table
     // entries of their numbers when they were taken.
     TPDFDictionary* FStepNode = nullptr;

@@ -7,6 +7,7 @@
 #include "core/TextStrings.h"
 #include "core/Unicode.h"
 #include "direct/SmartReader.h"
+#include "document/PageTreeNode.h"
 
 namespace velmo {
 
@@ -151,8 +152,11 @@ void TSmartPDFInfo::ReadCatalog() {
     }
     FPagesDict = ObjAs<TPDFDictionary>(pages);
     if (!FPagesDict) return;
-    if (NameIs(FPagesDict->FindValueByKeyName("Type", false), "Pages") ||
-        FPagesDict->FindValueByKeyName("Kids", false)) {
+    TPDFStructure looked;
+    if (IsPageTreeNode(FPagesDict, FPagesRef ? FPagesRef->ObjNum : 0, [&](TPDFObject* V) {
+            if (auto* r = ObjAs<TPDFIndRef>(V)) return FReader.GetObject(r->ObjNum, &looked);
+            return V;
+        })) {
         if (auto* n = ObjAs<TPDFNumeric>(Resolve(FPagesDict->FindValueByKeyName("Count", false))))
             FPageCount = n->AsInteger();
     }

@@ -601,7 +601,7 @@ bool TPDFDocument::PageTreeLeavesTable() {
                 kid = dictOf(r);
             }
             if (!kid) continue;
-            if (kid->FindIndexByKeyName("Kids") >= 0 || PageNodeKind(kid) == "Pages") {
+            if (IsPageTreeNode(kid)) {
                 if (entered.insert(kid).second) stack.push_back(kid);
             } else {
                 ++leaves;

@@ -14,6 +14,7 @@
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
 #include "document/Document.h"
+#include "document/PageTreeNode.h"
 #include "document/PageTree.h"
 
 namespace velmo {
@@ -107,11 +108,7 @@ TPDFObject* MergeCopyValue(TPDFStructure& S, TPDFObject* Src, const TMergeRefMap
     return root;
 }
 
-bool MergeIsPagesNode(TPDFDictionary* D) {
-    if (D->FindIndexByKeyName("Kids") >= 0) return true;
-    auto* t = ObjAs<TPDFName>(D->FindValueByKeyName("Type", false));
-    return t && t->Name() == "Pages";
-}
+bool MergeIsPagesNode(TPDFDictionary* D) { return IsPageTreeNode(D); }
 
 // The pages under Root in tree order, with their object numbers: one walk
 // with its own stack, each node once, however deep the tree.

@@ -11,23 +11,13 @@
 
 namespace velmo {
 
-std::string PageNodeKind(TPDFDictionary* Node) {
-    if (auto* t = ObjAs<TPDFName>(Node->FindValueByKeyName("Type", false))) return t->Name();
-    if (Node->FindIndexByKeyName("Type") < 0 && Node->FindIndexByKeyName("Kids") >= 0) return "Pages";
-    return {};
-}
+std::string PageNodeKind(TPDFDictionary* Node) { return IsPageTreeNode(Node) ? "Pages" : "Page"; }
 
 namespace {
 
 int32_t CountOf(TPDFDictionary* Node) {
     auto* n = ObjAs<TPDFNumeric>(Node->FindValueByKeyName("Count", true));
     return n ? n->AsInteger() : 0;
-}
-
-bool IsPagesNode(TPDFDictionary* D) {
-    if (D->FindIndexByKeyName("Kids") >= 0) return true;
-    auto* t = ObjAs<TPDFName>(D->FindValueByKeyName("Type", false));
-    return t && t->Name() == "Pages";
 }
 
 // Copies made of pages and nodes listed more than once, at most; further
@@ -58,12 +48,22 @@ void SetName(TPDFStructure& S, TPDFDictionary* D, std::string_view Key, std::str
     Changed = true;
 }
 
+// A page is marked one, and loses the /Kids that would make other readers
+// (and a later load of the saved file) take it for a node.
+void MarkPage(TPDFStructure& S, TPDFDictionary* Page, bool& Changed) {
+    SetName(S, Page, "Type", "Page", Changed);
+    if (Page->FindIndexByKeyName("Kids") >= 0) {
+        Page->DeleteEntryByKeyName("Kids");
+        Changed = true;
+    }
+}
+
 }  // namespace
 
 bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& Root) {
     if (!Root) return false;
     bool changed = false;
-    if (!IsPagesNode(Root)) {
+    if (!IsPageTreeNode(Root)) {
         // The catalog names a page: a node above it makes the tree.
         TPDFIndRef* pageRef = nullptr;
         if (Root->IsIndirect()) pageRef = S.NewIndirectRef(Root->IndObjNum(), Root->IndGenNum());
@@ -77,7 +77,7 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
         Catalog->Add("Pages", nodeRef);
         if (auto* page = ObjAs<TPDFDictionary>(pageRef->Obj())) {
             page->Add("Parent", S.NewIndirectRef(nodeRef->ObjNum, nodeRef->GenNum));
-            SetName(S, page, "Type", "Page", changed);
+            MarkPage(S, page, changed);
         }
         Root = node;
         return true;
@@ -129,7 +129,17 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
                 node->Add("Count", S.NewNumeric(static_cast<double>(leaves)));
                 changed = true;
             }
-            if (!stack.empty()) stack.back().Leaves += leaves;
+            if (!stack.empty()) {
+                // A node below the root holding no page leaves its parent's
+                // /Kids (its slot is the last one the parent kept): so every
+                // kid of a node holds a page, and a level listing as many
+                // kids as pages lists the pages themselves.
+                if (leaves == 0) {
+                    --stack.back().Write;
+                    changed = true;
+                }
+                stack.back().Leaves += leaves;
+            }
             continue;
         }
         const int32_t i = f.Next++;
@@ -145,7 +155,7 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
                 changed = true;
             }
         }
-        const bool isNode = kid && IsPagesNode(kid);
+        const bool isNode = kid && IsPageTreeNode(kid);
         // Only the kid that closes a loop goes; the kids around it stay.
         const bool loop = isNode && path.count(kid);
         const bool repeat = kid && !loop && (isNode ? nodes.count(kid) : pages.count(kid));
@@ -186,7 +196,7 @@ bool RepairPageTree(TPDFStructure& S, TPDFDictionary* Catalog, TPDFDictionary*& 
             continue;
         }
         pages.insert(kid);
-        SetName(S, kid, "Type", "Page", changed);
+        MarkPage(S, kid, changed);
         ++f.Leaves;
     }
     return changed;
@@ -330,11 +340,8 @@ TPDFDictionary* TPDFPageTree::GetPage(int32_t n) {
             PageObjNum = ref->ObjNum;
             PageGenNum = ref->GenNum;
             if (auto* d = ObjAs<TPDFDictionary>(ref->Obj())) {
-                auto* t = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
-                if ((t && t->Name() == "Page") || d->FindIndexByKeyName("Contents") >= 0)
-                    result = d;
-                else
-                    walk = true;  // not a page: walk the tree
+                if (!IsPageTreeNode(d)) result = d;
+                else walk = true;  // a node: walk the tree
             }
         }
     }
@@ -469,16 +476,12 @@ std::vector<TPDFDictionary*> TPDFPageTree::PagesInOrder() {
         }
     }
     // A single level as long as the count: GetPage takes kid k there when
-    // it is marked a page or has contents.
+    // it is a page.
     if (agrees && rootKids->Count() == count) {
         for (int32_t i = 0; i < count && agrees; ++i) {
             auto* ref = ObjAs<TPDFIndRef>(rootKids->GetItem(i));
             auto* d = ref ? ObjAs<TPDFDictionary>(ref->Obj()) : nullptr;
-            if (!d) continue;
-            auto* t = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
-            if (((t && t->Name() == "Page") || d->FindIndexByKeyName("Contents") >= 0) &&
-                pages[static_cast<size_t>(i)] != d)
-                agrees = false;
+            if (d && !IsPageTreeNode(d) && pages[static_cast<size_t>(i)] != d) agrees = false;
         }
     }
     if (agrees && pages.size() == static_cast<size_t>(count)) return pages;

@@ -19,6 +19,7 @@
 #include "document/ImageBase.h"
 #include "document/EngineServices.h"
 #include "document/PageServices.h"
+#include "document/PageTreeNode.h"
 
 namespace velmo {
 
@@ -527,17 +528,17 @@ std::u16string PageFileName(const std::u16string& FileName, int32_t Page);
 // valid UTF-8, else one character per byte.
 std::u16string FileLinkName(std::string_view Bytes);
 
-// Kind of a page-tree node: its /Type name; a node without /Type that has
-// /Kids counts as "Pages".
+// "Pages" for a node of a page tree, "Page" for a page (IsPageTreeNode).
 std::string PageNodeKind(TPDFDictionary* Node);
 
 // Checks the page tree under Root in one iterative walk and repairs what a
 // damaged file gets wrong, so that page numbers and /Count agree: a
-// dictionary with /Kids (or named /Pages) is a node, any other dictionary a
-// page; kids that are not dictionaries, and a node listed below itself (a
-// loop), are dropped, the kids around them kept; a page or a node listed
-// twice elsewhere becomes a copy of its own; direct kids become
-// objects; /Type and every node's /Count are set to what the walk found. A
+// dictionary is a node or a page as IsPageTreeNode says; kids that are not
+// dictionaries, a node listed below itself (a loop) and a node below the
+// root that holds no page are dropped, the kids around them kept; a page or
+// a node listed twice elsewhere becomes a copy of its own; direct kids
+// become objects; /Type and every node's /Count are set to what the walk
+// found, and a page loses a /Kids entry. A
 // root that is a page itself gets a node above it (Root and the catalog's
 // /Pages then name that node). New objects are registered through the
 // store's OnNewIndObj. True when anything was changed.

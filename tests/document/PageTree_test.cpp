@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "document/Document.h"
+#include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
+#include "tests/document/StrayTreeCases.h"
 #include "tests/support/EngineServices.h"
 
 namespace velmo {
@@ -434,6 +436,53 @@ std::unique_ptr<TPDFDocument> DeepTree(int Depth) {
     auto d = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
     EXPECT_EQ(d->LoadFromString(b.data, u""), lrOkay);
     return d;
+}
+
+// The text a page draws: its content streams, decoded and joined (the
+// empty layer a selected page gets adds nothing).
+std::string PageStreamsText(TPDFDictionary* Page) {
+    if (!Page) return "(no page)";
+    TPDFObject* c = Page->FindValueByKeyName("Contents", true);
+    std::vector<TPDFObject*> parts{c};
+    if (auto* a = ObjAs<TPDFArray>(c)) {
+        parts.clear();
+        for (int32_t i = 0; i < a->Count(); ++i) parts.push_back(a->GetItem(i));
+    }
+    std::string text;
+    for (TPDFObject* part : parts) {
+        if (auto* r = ObjAs<TPDFIndRef>(part)) part = r->Obj();
+        if (auto* s = ObjAs<TPDFStream>(part)) text += s->GetDecodedStream();
+    }
+    return vpltest::FlatText(text);
+}
+
+// Each page's text by page number.
+std::vector<std::string> PagesStreamsText(TPDFDocument& D) {
+    std::vector<std::string> all;
+    for (int n = 1; n <= D.PageCount(); ++n)
+        all.push_back(PageStreamsText(D.PageTree()->GetPage(n)));
+    return all;
+}
+
+// A page or node whose entries say the other thing (a page with /Kids or
+// /Count, a node without /Type or named /Page, a node holding no page) is
+// read as one and the same page or node by the load, by the walks by
+// number and in order, and by a load of the saved text: the pages loaded
+// are the pages saved, in their order.
+TEST(PageTree, StrayTreeEntriesSaveAsTheSamePages) {
+    for (const vpltest::StrayTreeCase& c : vpltest::StrayTreeCases()) {
+        auto d = std::make_unique<TPDFDocument>(*vpltest::EngineServices());
+        ASSERT_EQ(d->LoadFromString(c.File, u""), lrOkay) << c.Name;
+        EXPECT_EQ(PagesStreamsText(*d), c.Pages) << c.Name;
+        std::vector<std::string> walked, inOrder;
+        for (TPDFDictionary* p = d->FirstPage(); p && walked.size() < 10; p = d->NextPage(p))
+            walked.push_back(PageStreamsText(p));
+        EXPECT_EQ(walked, c.Pages) << c.Name;
+        for (TPDFDictionary* p : d->PageTree()->PagesInOrder()) inOrder.push_back(PageStreamsText(p));
+        EXPECT_EQ(inOrder, c.Pages) << c.Name;
+        auto again = vpltest::LoadText(d->SaveToString());
+        EXPECT_EQ(PagesStreamsText(*again), c.Pages) << c.Name;
+    }
 }
 
 TEST(PageTree, DeepTreesWithoutRecursion) {
