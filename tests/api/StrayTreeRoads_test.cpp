@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/api/ApiTestHelpers.h"
 #include "tests/document/StrayTreeCases.h"
 #include "tests/support/TestSupport.h"
 
