@@ -67,6 +67,18 @@ inline std::vector<std::string> OnePageBodies(const std::string& Text) {
             Page(2, 5, 6), kHelvetica, Content(Text)};
 }
 
+// The bodies as objects 1, 2, ... of a file whose table is a stream, then
+// More: entries of an object stream and the stream itself.
+inline std::string WithObjectStream(const std::vector<std::string>& Bodies,
+                                    const std::vector<datest::Item>& More,
+                                    const std::string& TrailerExtra = "") {
+    std::vector<datest::Item> items;
+    for (size_t i = 0; i < Bodies.size(); ++i)
+        items.push_back({static_cast<int>(i + 1), Bodies[i]});
+    items.insert(items.end(), More.begin(), More.end());
+    return datest::XRefStreamFile(items, "", TrailerExtra);
+}
+
 // The unused font's program: a stream whose /Length runs past the end of
 // the file and that has no "endstream".
 inline std::string FontProgramWithoutEnd() {
@@ -101,12 +113,9 @@ inline std::string MissingFont() {
 // stream whose data does not inflate.
 inline std::string ObjectStreamNotInflating() {
     const std::vector<std::string> b = OnePageBodies("Object stream not inflating");
-    std::vector<datest::Item> items;
-    for (size_t i = 0; i < b.size(); ++i) items.push_back({static_cast<int>(i + 1), b[i]});
-    items.push_back({6, "", 8, 0});
-    items.push_back({7, "", 8, 1});
-    items.push_back({8, Undecodable("/Type /ObjStm /N 2 /First 8")});
-    return datest::XRefStreamFile(items, "", " /Info 7 0 R");
+    return WithObjectStream(
+        b, {{6, "", 8, 0}, {7, "", 8, 1}, {8, Undecodable("/Type /ObjStm /N 2 /First 8")}},
+        " /Info 7 0 R");
 }
 
 // Two pages, the second of which lives in an object stream whose data does
@@ -115,11 +124,7 @@ inline std::string PageInObjectStreamNotInflating() {
     std::vector<std::string> b = OnePageBodies("Before the lost page");
     b[1] = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>";
     b[2] = Page(2, 5, 4);
-    std::vector<datest::Item> items;
-    for (size_t i = 0; i < b.size(); ++i) items.push_back({static_cast<int>(i + 1), b[i]});
-    items.push_back({6, "", 7, 0});
-    items.push_back({7, Undecodable("/Type /ObjStm /N 1 /First 4")});
-    return datest::XRefStreamFile(items);
+    return WithObjectStream(b, {{6, "", 7, 0}, {7, Undecodable("/Type /ObjStm /N 1 /First 4")}});
 }
 
 // The root's /Kids names an array in an object stream whose data does not
@@ -128,11 +133,7 @@ inline std::string KidsArrayNotInflating() {
     std::vector<std::string> b = OnePageBodies("Kids array lost");
     b[1] = "<< /Type /Pages /Kids 6 0 R /Count 1 >>";
     b[2] = Page(2, 5, 4);
-    std::vector<datest::Item> items;
-    for (size_t i = 0; i < b.size(); ++i) items.push_back({static_cast<int>(i + 1), b[i]});
-    items.push_back({6, "", 7, 0});
-    items.push_back({7, Undecodable("/Type /ObjStm /N 1 /First 4")});
-    return datest::XRefStreamFile(items);
+    return WithObjectStream(b, {{6, "", 7, 0}, {7, Undecodable("/Type /ObjStm /N 1 /First 4")}});
 }
 
 // Two pages, the second below a Pages node that lives in an object stream
@@ -141,12 +142,8 @@ inline std::string NodeInObjectStreamNotInflating() {
     std::vector<std::string> b = OnePageBodies("Beside the lost node");
     b[1] = "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>";
     b[2] = Page(2, 5, 4);
-    std::vector<datest::Item> items;
-    for (size_t i = 0; i < b.size(); ++i) items.push_back({static_cast<int>(i + 1), b[i]});
-    items.push_back({6, "", 8, 0});
-    items.push_back({7, Page(6, 5, 4)});
-    items.push_back({8, Undecodable("/Type /ObjStm /N 1 /First 4")});
-    return datest::XRefStreamFile(items);
+    return WithObjectStream(
+        b, {{6, "", 8, 0}, {7, Page(6, 5, 4)}, {8, Undecodable("/Type /ObjStm /N 1 /First 4")}});
 }
 
 // The form and the outline the catalog names live in an object stream
@@ -155,12 +152,8 @@ inline std::string FormAndOutlineNotInflating() {
     std::vector<std::string> b = OnePageBodies("Form and outline lost");
     b[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm 6 0 R /Outlines 7 0 R >>";
     b[2] = Page(2, 5, 4);
-    std::vector<datest::Item> items;
-    for (size_t i = 0; i < b.size(); ++i) items.push_back({static_cast<int>(i + 1), b[i]});
-    items.push_back({6, "", 8, 0});
-    items.push_back({7, "", 8, 1});
-    items.push_back({8, Undecodable("/Type /ObjStm /N 2 /First 8")});
-    return datest::XRefStreamFile(items);
+    return WithObjectStream(
+        b, {{6, "", 8, 0}, {7, "", 8, 1}, {8, Undecodable("/Type /ObjStm /N 2 /First 8")}});
 }
 
 // The catalog names the page as its page tree, which a Pages node lists.
