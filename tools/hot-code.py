@@ -8,8 +8,10 @@ code make it map most of it: a direct-access save ran 240 KB of functions and
 mapped 2.1 MB. Put together, they map about what they are.
 
 What it does: runs the Release benchmark programs of a build (open and save
-by direct access, text extraction, page drawing to PNG and, through the
-public class, to BMP, images to PDF) under
+by direct access, text extraction (raw text from the text funnel, option 8,
+and the content-stream extractor, option 0, as bench/text_extraction.sh
+runs them), page drawing to PNG and, through the public class, to BMP,
+images to PDF) under
 callgrind on a sample of files, takes the names of the functions each run
 entered, finds the section each of them was compiled into (objdump -t of the
 build's static libraries), and writes those section names to
@@ -31,9 +33,9 @@ Release builds of one code differ in part of what they hold: whether the
 sources are compiled in unity batches and how much the optimizer inlines
 decide whether a function local to a source, a standard template, a copy
 the optimizer made (.constprop.N, .isra.N), the cold part of a function or
-a source's start-up code is a section of its own (the list, made from the
-benchmarks' build, has 24 of its 2,424 names that a unity build inlines or
-numbers otherwise). A name of the engine that every build shows (a
+a source's start-up code is a section of its own (of the 2,588 names of
+the list, made from the benchmarks' build, the sanitized test build lacks
+937). A name of the engine that every build shows (a
 function of a namespace or class, not local) must be there; a name of the
 other kinds missing from the build is stale when what every build has of
 it is gone: an engine name it is spelt with (namespace, class, function)
@@ -65,7 +67,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # of the drawing road, ordered with them by how many runs entered them;
 # behind the drawing's rarest functions, a BMP page's common ones would
 # share their 64 KB blocks with code few runs need.
-ROAD_GROUP = {"open": 0, "save": 1, "text": 2, "render": 3, "render-bmp": 3, "images": 4}
+ROAD_GROUP = {"open": 0, "save": 1, "text": 2, "text-0": 2, "render": 3, "render-bmp": 3,
+              "images": 4}
 ROADS = list(ROAD_GROUP)
 
 
@@ -100,6 +103,7 @@ def runs(bench, files, images, work):
         out.append(("open", [bench + "/bench_direct_access", "count", f]))
         out.append(("save", [bench + "/bench_direct_access", "save", f, f"{work}/save{i}.pdf"]))
         out.append(("text", [bench + "/bench_text_extraction", "8", f, "1", "3"]))
+        out.append(("text-0", [bench + "/bench_text_extraction", "0", f, "1", "3"]))
         os.makedirs(f"{work}/png{i}", exist_ok=True)
         out.append(("render", [bench + "/bench_render_pages", f, "1", "3", "72", f"{work}/png{i}"]))
         # The same pages through the public class, as uncompressed pages are
@@ -112,6 +116,12 @@ def runs(bench, files, images, work):
 
 
 SHARED_SECTIONS = {".text.unlikely", ".text.startup", ".text.hot", ".text.exit"}
+# The start-up code of a unity batch is named after the batch, not after
+# any source, so the list could not say whether it is still current (the
+# check calls it stale), and another grouping of the sources names it
+# otherwise. Left out, it stays with the other start-up sections, which the
+# linker puts together beside the program's main.
+UNITY_STARTUP = re.compile(r"^\.text\.startup\._GLOBAL__sub_I_unity_\d+_\w+\.\w+$")
 NAME_LINE = re.compile(r"^c?fn=\(\d+\) (.+)$")
 
 
@@ -153,7 +163,8 @@ def sections_of(build):
             # A section of its own (.text.<name>, .text.startup.<name>, ...);
             # the shared ones (.text, .text.unlikely, ...) would take with
             # them everything else compiled into them.
-            if section.startswith(".text.") and section not in SHARED_SECTIONS:
+            if section.startswith(".text.") and section not in SHARED_SECTIONS \
+                    and not UNITY_STARTUP.match(section):
                 where[name].add(section)
     return where
 
