@@ -66,7 +66,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # through the public class is the same drawing, so its functions join those
 # of the drawing road, ordered with them by how many runs entered them;
 # behind the drawing's rarest functions, a BMP page's common ones would
-# share their 64 KB blocks with code few runs need.
+# share their 64 KB blocks with code few runs need. The two text options
+# (raw text from the text funnel, the content-stream extractor) share
+# their road the same way: a run of either enters most of the other's
+# functions (reading the page's content and fonts).
 ROAD_GROUP = {"open": 0, "save": 1, "text": 2, "text-0": 2, "render": 3, "render-bmp": 3,
               "images": 4}
 ROADS = list(ROAD_GROUP)
