@@ -36,6 +36,34 @@ struct ZInput {
     std::size_t remaining;
 };
 
+// How many more bytes the stream zs would give (at most Cap), found on a
+// copy of its state inflating into a small scratch buffer that is used
+// again and again: it stops where FlateDecompress stops (the end of the
+// stream, a data error, input used up). Zero when the state cannot be
+// copied or nothing more comes.
+std::size_t CountRest(z_stream& zs, const ZInput& input, std::size_t Cap) {
+    z_stream copy{};
+    if (inflateCopy(&copy, &zs) != Z_OK) return 0;
+    ZInput rest = input;
+    constexpr std::size_t kScratch = std::size_t(32) << 10;
+    unsigned char scratch[kScratch];
+    std::size_t count = 0;
+    while (count < Cap) {
+        rest.Feed(copy);
+        copy.next_out = scratch;
+        copy.avail_out = unsigned(kScratch);
+        const int ret = inflate(&copy, Z_NO_FLUSH);
+        const std::size_t made = kScratch - copy.avail_out;
+        count += made;
+        if (ret == Z_STREAM_END) break;
+        if (ret != Z_OK && ret != Z_BUF_ERROR) break;
+        if (copy.avail_out > 0 && copy.avail_in == 0 && rest.remaining == 0) break;
+        if (ret == Z_BUF_ERROR && made == 0 && copy.avail_out > 0) break;
+    }
+    inflateEnd(&copy);
+    return std::min(count, Cap);
+}
+
 }  // namespace
 
 int FlateLevelFromIndex(int index) {
@@ -480,14 +508,28 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     constexpr std::size_t kStep = std::size_t(64) << 10;
     std::size_t produced = 0;
     ZInput input(data);
+    bool counted = false;
     for (;;) {
         input.Feed(zs);
         if (produced == out.size()) {
             if (out.size() >= kMaxDecodedSize) break;
-            // A full reservation doubles (the bytes made so far are copied
-            // once); zeroing goes no further than the reservation.
-            if (out.size() >= out.capacity())
-                out.reserve(std::min(out.capacity() * 2, kMaxDecodedSize));
+            // A full reservation grows once to what the rest of the stream
+            // gives, counted by inflating that rest into a small buffer
+            // first: a page of fresh memory costs far more to fault in than
+            // inflating it twice, and doubling would fault in (and copy
+            // into) a buffer of every size on the way, then a last one to
+            // shrink to. Should the count fall short, the buffer doubles.
+            if (out.size() >= out.capacity()) {
+                std::size_t want = out.capacity() * 2;
+                if (!counted) {
+                    counted = true;
+                    const std::size_t rest = CountRest(zs, input, kMaxDecodedSize - produced);
+                    // One byte over, so that inflate meets the stream's
+                    // end with room left and says so.
+                    if (rest > 0) want = produced + rest + 1;
+                }
+                out.reserve(std::min(want, kMaxDecodedSize));
+            }
             out.resize(std::min({out.size() + kStep, out.capacity(), kMaxDecodedSize}));
         }
         std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
