@@ -381,6 +381,34 @@ struct TFlateWriter::TState {
     std::string out;
     std::size_t produced = 0;
 
+    ~TState() {
+        if (live) deflateEnd(&zs);
+    }
+
+    // The state of the thread's last writer, kept for the next one: a
+    // deflate state holds some 256 KB of tables and window, which the heap
+    // gives back to the system when it is freed, so that a writer per page
+    // image would fault all of it in again for every page. Its output
+    // buffer stays with it when it is no larger than kKeptOutput.
+    static std::unique_ptr<TState>& Spare() {
+        thread_local std::unique_ptr<TState> spare;
+        return spare;
+    }
+    static constexpr std::size_t kKeptOutput = std::size_t(4) << 20;
+
+    // Ready for a new stream, as a state just made: deflateReset is
+    // deflateEnd and deflateInit again without freeing its memory.
+    bool Restart() {
+        if (!live || deflateReset(&zs) != Z_OK) return false;
+        failed = any = zlibDirty = ours = false;
+        bitsAcc = 0;
+        bitsCount = 0;
+        history.clear();
+        adler = 1;
+        produced = 0;
+        return true;
+    }
+
     // Runs deflate over `data` with `flush`, the output buffer doubling
     // whenever zlib fills it.
     void Run(std::string_view data, int flush) {
@@ -423,19 +451,28 @@ struct TFlateWriter::TState {
     }
 };
 
-TFlateWriter::TFlateWriter() : F(std::make_unique<TState>()) {
-    F->live = deflateInit2(&F->zs, FlateLevelFromIndex(2), Z_DEFLATED, -MAX_WBITS, 8,
-                           Z_DEFAULT_STRATEGY) == Z_OK;
-    F->failed = !F->live;
+TFlateWriter::TFlateWriter() {
+    std::unique_ptr<TState>& spare = TState::Spare();
+    if (spare && spare->Restart()) {
+        F = std::move(spare);
+    } else {
+        spare.reset();
+        F = std::make_unique<TState>();
+        F->live = deflateInit2(&F->zs, FlateLevelFromIndex(2), Z_DEFLATED, -MAX_WBITS, 8,
+                               Z_DEFAULT_STRATEGY) == Z_OK;
+        F->failed = !F->live;
+    }
     // The zlib header of the default level and a 32 KB window.
-    F->out.resize(1u << 16);
+    if (F->out.size() < (1u << 16)) F->out.resize(1u << 16);
     F->out[0] = char(0x78);
     F->out[1] = char(0x9C);
     F->produced = 2;
 }
 
 TFlateWriter::~TFlateWriter() {
-    if (F->live) deflateEnd(&F->zs);
+    if (!F || !F->live) return;
+    if (F->out.capacity() > TState::kKeptOutput) std::string().swap(F->out);
+    TState::Spare() = std::move(F);
 }
 
 void TFlateWriter::Add(std::string_view piece) {
@@ -473,7 +510,7 @@ void TFlateWriter::AddRepeatedRows(std::uint8_t Lead, const std::uint8_t* Pixel,
     F->history.assign(row, row.size() - keep, keep);
 }
 
-std::string TFlateWriter::Finish() {
+std::string_view TFlateWriter::FinishInPlace() {
     if (F->failed || !F->any) return {};
     F->ResumeZlib();
     if (F->failed) return {};
@@ -482,8 +519,17 @@ std::string TFlateWriter::Finish() {
     std::string& out = F->out;
     if (out.size() < F->produced + 4) out.resize(F->produced + 4);
     for (int i = 3; i >= 0; --i) out[F->produced++] = char((F->adler >> (8 * i)) & 0xFF);
-    out.resize(F->produced);
-    return std::move(out);
+    F->failed = true;  // nothing more goes in
+    return std::string_view(out.data(), F->produced);
+}
+
+std::string TFlateWriter::Finish() {
+    const std::string_view stream = FinishInPlace();
+    // A buffer small enough to be kept for the next writer gives a copy of
+    // the stream (the bytes made, no more); a larger one gives itself.
+    if (stream.empty() || F->out.capacity() <= TState::kKeptOutput) return std::string(stream);
+    F->out.resize(stream.size());
+    return std::move(F->out);
 }
 
 std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
