@@ -56,9 +56,10 @@ std::vector<int> PageList(const std::string& Text) {
 }
 
 // Writes a pf24bit or pf32bit bitmap as a binary PPM (P6). Rows are
-// gathered into blocks of some 64 KB and each block written in one call:
+// gathered into blocks of some 32 KB and each block written in one call:
 // a write per row (or per stdio buffer, which holds about two rows) costs
-// a system call for every 2 KB of a page.
+// a system call for every 2 KB of a page. The block's memory serves every
+// page (fresh memory costs a page fault for every 4 KB).
 void WritePPM(const velmo::TBitmap& B, const std::string& Name) {
     std::FILE* F = std::fopen(Name.c_str(), "wb");
     if (!F) return;
@@ -68,8 +69,9 @@ void WritePPM(const velmo::TBitmap& B, const std::string& Name) {
     char Head[64];
     const int HeadSize = std::snprintf(Head, sizeof Head, "P6\n%d %d\n255\n", W, H);
     const size_t RowBytes = size_t(W) * 3;
-    const size_t RowsPerBlock = std::max<size_t>(1, (size_t(64) << 10) / std::max<size_t>(RowBytes, 1));
-    std::vector<uint8_t> Block(size_t(HeadSize) + RowsPerBlock * RowBytes);
+    const size_t RowsPerBlock = std::max<size_t>(1, (size_t(32) << 10) / std::max<size_t>(RowBytes, 1));
+    static std::vector<uint8_t> Block;
+    Block.resize(std::max(Block.size(), size_t(HeadSize) + RowsPerBlock * RowBytes));
     std::memcpy(Block.data(), Head, size_t(HeadSize));
     size_t Used = size_t(HeadSize);
     for (int Y = 0; Y < H; ++Y) {
@@ -81,7 +83,7 @@ void WritePPM(const velmo::TBitmap& B, const std::string& Name) {
             Row[size_t(X) * 3 + 2] = In[X * Step];
         }
         Used += RowBytes;
-        if (Used + RowBytes > Block.size()) {
+        if (Used + RowBytes > size_t(HeadSize) + RowsPerBlock * RowBytes) {
             std::fwrite(Block.data(), 1, Used, F);
             Used = 0;
         }
