@@ -1,5 +1,6 @@
 #include "core/Flate.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -35,6 +36,29 @@ struct ZInput {
     const unsigned char* next;
     std::size_t remaining;
 };
+
+// Advises the system of a buffer of fresh memory that inflate is about to
+// fill: huge pages where whole ones fit, and with Whole (the buffer will be
+// written to its end) all of its pages brought in by one request. A page
+// faulted in alone costs far more than one of many brought in at once.
+// Advice only: a system that refuses it faults the pages in as written.
+void AdviseFreshBuffer(char* Data, std::size_t Size, bool Whole) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (Size < kHuge) return;
+    const std::uintptr_t Page = 4096;
+    const std::uintptr_t From = (reinterpret_cast<std::uintptr_t>(Data) + Page - 1) & ~(Page - 1);
+    const std::uintptr_t To = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(Page - 1);
+    if (To <= From) return;
+    void* const Start = reinterpret_cast<void*>(From);
+#ifdef MADV_HUGEPAGE
+    ::madvise(Start, To - From, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    if (Whole) ::madvise(Start, To - From, MADV_POPULATE_WRITE);
+#else
+    (void)Whole;
+#endif
+}
 
 // How many more bytes the stream zs would give (at most Cap), found on a
 // copy of its state inflating into a small scratch buffer that is used
@@ -551,6 +575,7 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     // inflating).
     out.reserve(std::min<std::size_t>(std::max<std::size_t>({data.size() * 2, 8192, hint}),
                                       kMaxDecodedSize));
+    AdviseFreshBuffer(out.data(), out.capacity(), false);
     constexpr std::size_t kStep = std::size_t(64) << 10;
     std::size_t produced = 0;
     ZInput input(data);
@@ -567,14 +592,22 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
             // shrink to. Should the count fall short, the buffer doubles.
             if (out.size() >= out.capacity()) {
                 std::size_t want = out.capacity() * 2;
+                bool exact = false;
                 if (!counted) {
                     counted = true;
                     const std::size_t rest = CountRest(zs, input, kMaxDecodedSize - produced);
                     // One byte over, so that inflate meets the stream's
                     // end with room left and says so.
-                    if (rest > 0) want = produced + rest + 1;
+                    if (rest > 0) want = produced + rest + 1, exact = true;
                 }
-                out.reserve(std::min(want, kMaxDecodedSize));
+                want = std::min(want, kMaxDecodedSize);
+                // The larger buffer is advised before the bytes so far are
+                // copied into it.
+                std::string larger;
+                larger.reserve(want);
+                AdviseFreshBuffer(larger.data(), larger.capacity(), exact);
+                larger.assign(out, 0, produced);
+                out.swap(larger);
             }
             out.resize(std::min({out.size() + kStep, out.capacity(), kMaxDecodedSize}));
         }
