@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <sstream>
@@ -54,23 +55,40 @@ std::vector<int> PageList(const std::string& Text) {
     return pages;
 }
 
-// Writes a pf24bit or pf32bit bitmap as a binary PPM (P6).
+// Writes a pf24bit or pf32bit bitmap as a binary PPM (P6). Rows are
+// gathered into blocks of some 32 KB and each block written in one call:
+// a write per row (or per stdio buffer, which holds about two rows) costs
+// a system call for every 2 KB of a page. The block's memory serves every
+// page (fresh memory costs a page fault for every 4 KB).
 void WritePPM(const velmo::TBitmap& B, const std::string& Name) {
     std::FILE* F = std::fopen(Name.c_str(), "wb");
     if (!F) return;
+    std::setvbuf(F, nullptr, _IONBF, 0);
     const int W = B.Width(), H = B.Height();
     const int Step = B.PixelFormat() == velmo::pf32bit ? 4 : 3;
-    std::fprintf(F, "P6\n%d %d\n255\n", W, H);
-    std::vector<uint8_t> Row(size_t(W) * 3);
+    char Head[64];
+    const int HeadSize = std::snprintf(Head, sizeof Head, "P6\n%d %d\n255\n", W, H);
+    const size_t RowBytes = size_t(W) * 3;
+    const size_t RowsPerBlock = std::max<size_t>(1, (size_t(32) << 10) / std::max<size_t>(RowBytes, 1));
+    static std::vector<uint8_t> Block;
+    Block.resize(std::max(Block.size(), size_t(HeadSize) + RowsPerBlock * RowBytes));
+    std::memcpy(Block.data(), Head, size_t(HeadSize));
+    size_t Used = size_t(HeadSize);
     for (int Y = 0; Y < H; ++Y) {
         const uint8_t* In = B.ScanLine(Y);
+        uint8_t* Row = Block.data() + Used;
         for (int X = 0; X < W; ++X) {
             Row[size_t(X) * 3] = In[X * Step + 2];
             Row[size_t(X) * 3 + 1] = In[X * Step + 1];
             Row[size_t(X) * 3 + 2] = In[X * Step];
         }
-        std::fwrite(Row.data(), 1, Row.size(), F);
+        Used += RowBytes;
+        if (Used + RowBytes > size_t(HeadSize) + RowsPerBlock * RowBytes) {
+            std::fwrite(Block.data(), 1, Used, F);
+            Used = 0;
+        }
     }
+    if (Used > 0) std::fwrite(Block.data(), 1, Used, F);
     std::fclose(F);
 }
 

@@ -1,5 +1,6 @@
 #include "core/Flate.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -35,6 +36,57 @@ struct ZInput {
     const unsigned char* next;
     std::size_t remaining;
 };
+
+// Advises the system of a buffer of fresh memory that inflate is about to
+// fill: huge pages where whole ones fit, and with Whole (the buffer will be
+// written to its end) all of its pages brought in by one request. A page
+// faulted in alone costs far more than one of many brought in at once.
+// Advice only: a system that refuses it faults the pages in as written.
+void AdviseFreshBuffer(char* Data, std::size_t Size, bool Whole) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (Size < kHuge) return;
+    const std::uintptr_t Page = 4096;
+    const std::uintptr_t From = (reinterpret_cast<std::uintptr_t>(Data) + Page - 1) & ~(Page - 1);
+    const std::uintptr_t To = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(Page - 1);
+    if (To <= From) return;
+    void* const Start = reinterpret_cast<void*>(From);
+#ifdef MADV_HUGEPAGE
+    ::madvise(Start, To - From, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    if (Whole) ::madvise(Start, To - From, MADV_POPULATE_WRITE);
+#else
+    (void)Whole;
+#endif
+}
+
+// How many more bytes the stream zs would give (at most Cap), found on a
+// copy of its state inflating into a small scratch buffer that is used
+// again and again: it stops where FlateDecompress stops (the end of the
+// stream, a data error, input used up). Zero when the state cannot be
+// copied or nothing more comes.
+std::size_t CountRest(z_stream& zs, const ZInput& input, std::size_t Cap) {
+    z_stream copy{};
+    if (inflateCopy(&copy, &zs) != Z_OK) return 0;
+    ZInput rest = input;
+    constexpr std::size_t kScratch = std::size_t(32) << 10;
+    unsigned char scratch[kScratch];
+    std::size_t count = 0;
+    while (count < Cap) {
+        rest.Feed(copy);
+        copy.next_out = scratch;
+        copy.avail_out = unsigned(kScratch);
+        const int ret = inflate(&copy, Z_NO_FLUSH);
+        const std::size_t made = kScratch - copy.avail_out;
+        count += made;
+        if (ret == Z_STREAM_END) break;
+        if (ret != Z_OK && ret != Z_BUF_ERROR) break;
+        if (copy.avail_out > 0 && copy.avail_in == 0 && rest.remaining == 0) break;
+        if (ret == Z_BUF_ERROR && made == 0 && copy.avail_out > 0) break;
+    }
+    inflateEnd(&copy);
+    return std::min(count, Cap);
+}
 
 }  // namespace
 
@@ -353,6 +405,34 @@ struct TFlateWriter::TState {
     std::string out;
     std::size_t produced = 0;
 
+    ~TState() {
+        if (live) deflateEnd(&zs);
+    }
+
+    // The state of the thread's last writer, kept for the next one: a
+    // deflate state holds some 256 KB of tables and window, which the heap
+    // gives back to the system when it is freed, so that a writer per page
+    // image would fault all of it in again for every page. Its output
+    // buffer stays with it when it is no larger than kKeptOutput.
+    static std::unique_ptr<TState>& Spare() {
+        thread_local std::unique_ptr<TState> spare;
+        return spare;
+    }
+    static constexpr std::size_t kKeptOutput = std::size_t(4) << 20;
+
+    // Ready for a new stream, as a state just made: deflateReset is
+    // deflateEnd and deflateInit again without freeing its memory.
+    bool Restart() {
+        if (!live || deflateReset(&zs) != Z_OK) return false;
+        failed = any = zlibDirty = ours = false;
+        bitsAcc = 0;
+        bitsCount = 0;
+        history.clear();
+        adler = 1;
+        produced = 0;
+        return true;
+    }
+
     // Runs deflate over `data` with `flush`, the output buffer doubling
     // whenever zlib fills it.
     void Run(std::string_view data, int flush) {
@@ -395,19 +475,28 @@ struct TFlateWriter::TState {
     }
 };
 
-TFlateWriter::TFlateWriter() : F(std::make_unique<TState>()) {
-    F->live = deflateInit2(&F->zs, FlateLevelFromIndex(2), Z_DEFLATED, -MAX_WBITS, 8,
-                           Z_DEFAULT_STRATEGY) == Z_OK;
-    F->failed = !F->live;
+TFlateWriter::TFlateWriter() {
+    std::unique_ptr<TState>& spare = TState::Spare();
+    if (spare && spare->Restart()) {
+        F = std::move(spare);
+    } else {
+        spare.reset();
+        F = std::make_unique<TState>();
+        F->live = deflateInit2(&F->zs, FlateLevelFromIndex(2), Z_DEFLATED, -MAX_WBITS, 8,
+                               Z_DEFAULT_STRATEGY) == Z_OK;
+        F->failed = !F->live;
+    }
     // The zlib header of the default level and a 32 KB window.
-    F->out.resize(1u << 16);
+    if (F->out.size() < (1u << 16)) F->out.resize(1u << 16);
     F->out[0] = char(0x78);
     F->out[1] = char(0x9C);
     F->produced = 2;
 }
 
 TFlateWriter::~TFlateWriter() {
-    if (F->live) deflateEnd(&F->zs);
+    if (!F || !F->live) return;
+    if (F->out.capacity() > TState::kKeptOutput) std::string().swap(F->out);
+    TState::Spare() = std::move(F);
 }
 
 void TFlateWriter::Add(std::string_view piece) {
@@ -445,7 +534,7 @@ void TFlateWriter::AddRepeatedRows(std::uint8_t Lead, const std::uint8_t* Pixel,
     F->history.assign(row, row.size() - keep, keep);
 }
 
-std::string TFlateWriter::Finish() {
+std::string_view TFlateWriter::FinishInPlace() {
     if (F->failed || !F->any) return {};
     F->ResumeZlib();
     if (F->failed) return {};
@@ -454,8 +543,17 @@ std::string TFlateWriter::Finish() {
     std::string& out = F->out;
     if (out.size() < F->produced + 4) out.resize(F->produced + 4);
     for (int i = 3; i >= 0; --i) out[F->produced++] = char((F->adler >> (8 * i)) & 0xFF);
-    out.resize(F->produced);
-    return std::move(out);
+    F->failed = true;  // nothing more goes in
+    return std::string_view(out.data(), F->produced);
+}
+
+std::string TFlateWriter::Finish() {
+    const std::string_view stream = FinishInPlace();
+    // A buffer small enough to be kept for the next writer gives a copy of
+    // the stream (the bytes made, no more); a larger one gives itself.
+    if (stream.empty() || F->out.capacity() <= TState::kKeptOutput) return std::string(stream);
+    F->out.resize(stream.size());
+    return std::move(F->out);
 }
 
 std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
@@ -477,17 +575,40 @@ std::string FlateDecompress(std::string_view data, std::size_t sizeHint) {
     // inflating).
     out.reserve(std::min<std::size_t>(std::max<std::size_t>({data.size() * 2, 8192, hint}),
                                       kMaxDecodedSize));
+    AdviseFreshBuffer(out.data(), out.capacity(), false);
     constexpr std::size_t kStep = std::size_t(64) << 10;
     std::size_t produced = 0;
     ZInput input(data);
+    bool counted = false;
     for (;;) {
         input.Feed(zs);
         if (produced == out.size()) {
             if (out.size() >= kMaxDecodedSize) break;
-            // A full reservation doubles (the bytes made so far are copied
-            // once); zeroing goes no further than the reservation.
-            if (out.size() >= out.capacity())
-                out.reserve(std::min(out.capacity() * 2, kMaxDecodedSize));
+            // A full reservation grows once to what the rest of the stream
+            // gives, counted by inflating that rest into a small buffer
+            // first: a page of fresh memory costs far more to fault in than
+            // inflating it twice, and doubling would fault in (and copy
+            // into) a buffer of every size on the way, then a last one to
+            // shrink to. Should the count fall short, the buffer doubles.
+            if (out.size() >= out.capacity()) {
+                std::size_t want = out.capacity() * 2;
+                bool exact = false;
+                if (!counted) {
+                    counted = true;
+                    const std::size_t rest = CountRest(zs, input, kMaxDecodedSize - produced);
+                    // One byte over, so that inflate meets the stream's
+                    // end with room left and says so.
+                    if (rest > 0) want = produced + rest + 1, exact = true;
+                }
+                want = std::min(want, kMaxDecodedSize);
+                // The larger buffer is advised before the bytes so far are
+                // copied into it.
+                std::string larger;
+                larger.reserve(want);
+                AdviseFreshBuffer(larger.data(), larger.capacity(), exact);
+                larger.assign(out, 0, produced);
+                out.swap(larger);
+            }
             out.resize(std::min({out.size() + kStep, out.capacity(), kMaxDecodedSize}));
         }
         std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);

@@ -51,6 +51,9 @@ public:
                          std::uint64_t Pixels, std::uint64_t Rows);
     // The stream: empty when nothing was added or zlib failed.
     std::string Finish();
+    // The same stream where the writer made it, valid while the writer
+    // lives: no copy of it.
+    std::string_view FinishInPlace();
 
 private:
     struct TState;

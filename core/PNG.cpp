@@ -523,14 +523,26 @@ void TPNGWriter::SetAlphaChannel(const TBitmap* Mask, bool Reverse) {
 
 void TPNGWriter::SaveToStream(TStream& Stream) {
     auto chunk = [&](const char* type, std::string_view data) {
-        std::string c;
-        c.reserve(data.size() + 12);
-        PutBe32(c, uint32_t(data.size()));
-        c.append(type, 4);
-        c.append(data);
         // The CRC covers the type and the data.
         uLong crc = crc32(0L, Z_NULL, 0);
-        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(c.data() + 4), c.size() - 4);
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(type), 4);
+        // (A null buffer would restart the CRC: zlib's way to ask for the
+        // first value.)
+        if (!data.empty())
+            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+        std::string c;
+        PutBe32(c, uint32_t(data.size()));
+        c.append(type, 4);
+        // A large chunk (the image data) is written from where it lies,
+        // between its head and its CRC: a copy would be as large again in
+        // fresh memory.
+        if (data.size() > (std::size_t(16) << 10)) {
+            Stream.WriteBuffer(c);
+            Stream.WriteBuffer(data);
+            c.clear();
+        } else {
+            c.append(data);
+        }
         PutBe32(c, uint32_t(crc));
         Stream.WriteBuffer(c);
     };
@@ -624,7 +636,7 @@ void TPNGWriter::SaveToStream(TStream& Stream) {
         if (++filled == bandRows) flush();
     }
     flush();
-    chunk("IDAT", idat.Finish());
+    chunk("IDAT", idat.FinishInPlace());
     chunk("IEND", std::string_view());
 }
 

@@ -1,7 +1,11 @@
 #include "core/Structure.h"
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "core/StringList.h"
 
@@ -222,7 +226,17 @@ void* TPDFObjectPool::Allocate(size_t Size) {
             VPL_POOL_POISON(Rest, FLeft);
         }
         FBlocks.reserve(FBlocks.size() + 1);
-        char* Block = static_cast<char*>(::operator new(FBlockSize));
+        char* Block = nullptr;
+        if (FBlockSize >= kLargestBlock) {
+            Block = static_cast<char*>(std::aligned_alloc(kLargestBlock, FBlockSize));
+            if (!Block) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+            // Advice only: a system that refuses it maps small pages.
+            ::madvise(Block, FBlockSize, MADV_HUGEPAGE);
+#endif
+        } else {
+            Block = static_cast<char*>(::operator new(FBlockSize));
+        }
         FBlocks.push_back({Block, FBlockSize});
         VPL_POOL_POISON(Block, FBlockSize);
         FNext = Block;
@@ -248,7 +262,10 @@ void TPDFObjectPool::Free(void* P, size_t Size) {
 void TPDFObjectPool::Release() {
     for (const auto& [Block, Size] : FBlocks) {
         VPL_POOL_UNPOISON(Block, Size);
-        ::operator delete(Block);
+        if (Size >= kLargestBlock)
+            std::free(Block);
+        else
+            ::operator delete(Block);
     }
     FBlocks.clear();
     for (FreeSlot*& Head : FFree) Head = nullptr;

@@ -53,7 +53,10 @@ private:
     char* FNext = nullptr;
     size_t FLeft = 0;
     size_t FBlockSize = 1024;  // doubles per block up to kLargestBlock
-    static constexpr size_t kLargestBlock = size_t{64} << 10;
+    // Blocks of this size lie on huge-page boundaries, advised to the
+    // system as huge pages: a store of millions of objects is faulted in a
+    // huge page at a time rather than 4 KB at a time.
+    static constexpr size_t kLargestBlock = size_t{2} << 20;
 };
 
 // The 31 shared key and type names, bracketed: a name is common when

@@ -1,6 +1,9 @@
 // Stream codecs: Flate with predictors, LZW, ASCII85, RunLength, ASCIIHex.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -178,6 +181,43 @@ TEST(Flate, LargeExpansionIsLinear) {
     EXPECT_EQ(back.size(), zeros.size());
     EXPECT_TRUE(back == zeros);
     EXPECT_LT(secs, 20.0);
+}
+
+// A stream that inflates to many times the first guess of its size is
+// inflated into one buffer of its final size: the memory it touches (each
+// page faulted in) stays near its output, not the sum of a buffer of every
+// size on the way to it. The same bytes come out of a stream that ends
+// exactly there, of one cut short and of one damaged past the guess.
+TEST(Flate, LargeOutputTouchesLittleMoreMemoryThanItself) {
+    std::string text;
+    text.reserve(size_t(24) << 20);
+    for (int i = 0; text.size() < (size_t(24) << 20); ++i)
+        text += "0 0 m " + std::to_string(i % 613) + " 9 l S\n";
+    const std::string z = FlateCompressLevel(text, 1);
+    ASSERT_LT(z.size() * 20, text.size());
+    const long pageKB = sysconf(_SC_PAGESIZE) / 1024;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    {
+        const std::string back = FlateDecompress(z);
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_TRUE(back == text);
+    }
+    const long outputPages = long(text.size() / 1024) / pageKB;
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, outputPages * 3 / 2)
+        << "pages faulted in, the output being " << outputPages << " pages";
+    // Cut short or damaged after the first guess of the size: the bytes
+    // before the cut or the damage, as before.
+    const std::string cut = FlateDecompress(z.substr(0, z.size() * 3 / 4));
+    EXPECT_GT(cut.size(), z.size() * 4);
+    EXPECT_EQ(text.compare(0, cut.size(), cut), 0);
+    std::string damaged = z;
+    damaged[damaged.size() * 3 / 4] ^= 0x55;
+    const std::string partial = FlateDecompress(damaged);
+    EXPECT_GT(partial.size(), z.size() * 4);
+    EXPECT_EQ(text.compare(0, std::min(partial.size(), text.size()) / 2, partial, 0,
+                           std::min(partial.size(), text.size()) / 2),
+              0);
 }
 
 struct PredictorCase {

@@ -1,11 +1,13 @@
 #include "core/PNG.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/Flate.h"
 #include "platform/files/WideFile.h"
@@ -397,6 +399,69 @@ TEST(PNGWriter, LargeImagesKeepEveryRow) {
                        (!c.mask || back->ScanLine(y)[4 * x + 3] == mask.ScanLine(y)[3 * x]);
         EXPECT_TRUE(same);
     }
+}
+
+// Counts what is written, keeping nothing.
+class TCountingStream : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t Count) override {
+        FSize += Count;
+        return Count;
+    }
+    int64_t Seek(int64_t, TSeekOrigin) override { return FSize; }
+    int64_t FSize = 0;
+};
+
+// Page images written one after another (a document's pages) take their
+// compressor's memory from the image before: a writer's compressor tables
+// and output faulted in anew for every page cost more than compressing it.
+// The files are the same as from a writer that is the first of its thread.
+TEST(PNGWriter, PagesInARowReuseTheCompressorAndGiveTheSameFiles) {
+    TBitmap page(612, 792, pf24bit);
+    std::mt19937 rng(3);
+    for (int y = 0; y < page.Height(); ++y) {
+        uint8_t* px = page.ScanLine(y);
+        for (int x = 0; x < 3 * page.Width(); ++x)
+            px[x] = (y / 8) % 3 == 0 ? uint8_t(rng() & 0x3F) : uint8_t(255 - (x + y) % 7);
+    }
+    TBitmap small(40, 30, pf24bit);
+    small.SetPixel(3, 4, RGB(200, 10, 10));
+    auto write = [](const TBitmap& B) {
+        TPNGWriter w(B);
+        w.SetDPI(72);
+        TStringStream out;
+        w.SaveToStream(out);
+        return out.DataString();
+    };
+    // The first writers of a thread of their own.
+    std::string firstPage, firstSmall;
+    std::thread([&] { firstPage = write(page); }).join();
+    std::thread([&] { firstSmall = write(small); }).join();
+    EXPECT_TRUE(write(page) == firstPage);
+    EXPECT_TRUE(write(small) == firstSmall);
+    EXPECT_TRUE(write(page) == firstPage);
+    EXPECT_TRUE(write(small) == firstSmall);
+    {
+        TPNGWriter w(page);
+        w.SetDPI(72);
+        TCountingStream warm;
+        w.SaveToStream(warm);
+    }
+    constexpr int kPages = 4;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    int64_t written = 0;
+    for (int i = 0; i < kPages; ++i) {
+        TPNGWriter w(page);
+        w.SetDPI(72);
+        TCountingStream out;
+        w.SaveToStream(out);
+        written += out.FSize;
+    }
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(written, int64_t(firstPage.size()) * kPages);
+    EXPECT_LT(after.ru_minflt - before.ru_minflt, 40 * kPages) << "pages faulted in";
 }
 
 TEST(PNGWriter, RowsOfTallImagesComeWhole) {
