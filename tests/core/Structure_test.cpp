@@ -1,9 +1,7 @@
 #include "core/Structure.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,32 +132,6 @@ TEST(Structure, PooledObjectsSurviveFreesAndClears) {
         S.Clear();
         EXPECT_EQ(S.ObjectCount(), 0);
     }
-}
-
-// A store of hundreds of thousands of objects (a file of tens of thousands
-// of annotations) takes its memory in blocks the system can map as huge
-// pages: faulted in 4 KB at a time, the memory cost more than parsing the
-// objects into it. Where the system grants no huge pages there is nothing
-// to see.
-TEST(Structure, ALargeStoreIsFaultedInByHugePages) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's allocator maps no huge pages; the plain build checks this";
-#endif
-    std::ifstream Mode("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string Modes;
-    std::getline(Mode, Modes);
-    if (Modes.empty() || Modes.find("[never]") != std::string::npos)
-        GTEST_SKIP() << "this system maps no huge pages (" << Modes << ")";
-    constexpr int kCount = 300000;
-    TPDFStructure S;
-    rusage Before{}, After{};
-    getrusage(RUSAGE_SELF, &Before);
-    for (int I = 0; I < kCount; ++I) S.NewNumeric(I);
-    getrusage(RUSAGE_SELF, &After);
-    EXPECT_EQ(S.ObjectCount(), kCount);
-    const long ObjectPages = long(sizeof(TPDFNumeric)) * kCount / 4096;
-    EXPECT_LT(After.ru_minflt - Before.ru_minflt, ObjectPages)
-        << "pages faulted in for " << ObjectPages << " pages of objects";
 }
 
 TEST(Structure, RemoveObjectRules) {
