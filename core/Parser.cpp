@@ -203,6 +203,14 @@ public:
             Lex.SkipFiller();
             TPDFObject* V = ParseObject();
             if (!V) break;
+            // A number run into a word ("++1", "1+2", "1e300") is one word
+            // and no number. It holds its place as null, as a dictionary
+            // drops its entry: no item is made of its pieces, and the items
+            // after it keep their places.
+            if (V->SpyType == TPDFNumeric::Tag && Lex.InWord() && Lex.SkipStrayWord()) {
+                V = S.NewNull();
+                V->SetChanged(false);
+            }
             A->Add(V);
             if (First) {
                 First = false;
