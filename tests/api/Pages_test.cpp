@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <filesystem>
 
@@ -117,6 +119,72 @@ TEST(VelmoPDFPages, MoveHideAndClone) {
     EXPECT_EQ(lib.ClonePages(1, 3, 1), 0);
     TVelmoPDFImpl single;
     EXPECT_EQ(single.HidePage(), 0);
+}
+
+// Inserts one page at Page; the new page, selected, is marked 0.
+int32_t Insert(TVelmoPDFImpl& Lib, int32_t Page) {
+    const int32_t count = Lib.InsertPages(Page, 1);
+    Lib.SetPageDimensions(100, 200);
+    return count;
+}
+
+// A node and a page without /Type, in a file loaded or put there by the
+// caller after the load, with counts that are right: page reading takes
+// them for what they are, and so does every edit. Root 2 lists node 3
+// (pages 4 and 5) and page 6, marked 1 to 3; 0 marks a new page.
+TEST(VelmoPDFPages, EditsFindUntypedPagesAndNodes) {
+    auto page = [](int Parent, int Mark, bool Typed) {
+        return std::string("<< ") + (Typed ? "/Type /Page " : "") + "/Parent " +
+               std::to_string(Parent) + " 0 R /MediaBox [0 0 " + std::to_string(100 + Mark) +
+               " 200] >>";
+    };
+    auto node = [](bool Typed) {
+        return std::string("<< ") + (Typed ? "/Type /Pages " : "") +
+               "/Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>";
+    };
+    auto file = [&](bool Typed) {
+        return vpltest::PdfFromObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+             node(Typed), page(3, 1, Typed), page(3, 2, true), page(2, 3, true)});
+    };
+    struct Edit {
+        const char* Name;
+        std::function<int32_t(TVelmoPDFImpl&)> Do;
+        std::vector<int> Marks;
+    };
+    const Edit edits[] = {
+        {"insert at 2", [](TVelmoPDFImpl& L) { return Insert(L, 2); }, {1, 0, 2, 3}},
+        {"insert at 3", [](TVelmoPDFImpl& L) { return Insert(L, 3); }, {1, 2, 0, 3}},
+        {"delete 1", [](TVelmoPDFImpl& L) { return L.DeletePages(1, 1); }, {2, 3}},
+        {"delete 2", [](TVelmoPDFImpl& L) { return L.DeletePages(2, 1); }, {1, 3}},
+        {"move 1 to 3",
+         [](TVelmoPDFImpl& L) {
+             L.SelectPage(1);
+             return L.MovePage(3);
+         },
+         {2, 3, 1}},
+        {"move 3 to 1",
+         [](TVelmoPDFImpl& L) {
+             L.SelectPage(3);
+             return L.MovePage(1);
+         },
+         {3, 1, 2}},
+    };
+    for (const bool loaded : {true, false}) {
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::string(e.Name) +
+                         (loaded ? ", untyped in the file" : ", untyped by the caller"));
+            TVelmoPDFImpl lib;
+            ASSERT_EQ(lib.LoadFromString(file(!loaded), u""), 1);
+            if (!loaded) {
+                ASSERT_EQ(lib.SetObjectFromString(3, node(false)), 1);
+                ASSERT_EQ(lib.SetObjectFromString(4, page(3, 1, false)), 1);
+            }
+            ASSERT_EQ(PageMarks(lib), (std::vector<int>{1, 2, 3}));
+            EXPECT_NE(e.Do(lib), 0);
+            EXPECT_EQ(PageMarks(lib), e.Marks);
+        }
+    }
 }
 
 TEST(VelmoPDFPages, SizesAndUnits) {
