@@ -40,7 +40,21 @@ TEST(Parser, EdgeCases) {
         {"<< /A 1 stream", 'D', "<<\n/A 1\n>>\n", 8},
         {"<< /A 1", 'D', "<<\n/A 1\n>>\n", 7},  // unterminated: what was read
         {"[1 2", 'A', "[ 1 2 ]", 4},
-        {"[1 R]", 'A', "[ 1 ]", 3},  // stops at R, no closing bracket taken
+        // A word in an array holds its place as null; the items after it stay.
+        {"[1 R]", 'A', "[ 1 null ]", 5},
+        {"[1 foo 5]", 'A', "[ 1 null 5 ]", 9},
+        {"[/A foo /B]", 'A', "[ /A null /B ]", 11},
+        {"[1 0 R foo 2 0 R]", 'A', "[ 1 0 R null 2 0 R ]", 17},
+        {"[true tru false]", 'A', "[ true null false ]", 16},
+        {"[foo]", 'A', "[ null ]", 5},
+        // An array left open ends at the file's structure words and at a
+        // delimiter that opens nothing, words before them kept as null.
+        {"[1 foo endobj", 'A', "[ 1 null ]", 7},
+        {"[1 foo 2 0 obj", 'A', "[ 1 null 2 0 ]", 11},
+        {"[1 foo stream", 'A', "[ 1 null ]", 7},
+        {"[1 foo >> /B 2", 'A', "[ 1 null ]", 7},
+        {"<< /A [1 foo >> /B 2 >>", 'D', "<<\n/A [ 1 null ]\n>>\n", 15},
+        {"<< /A [1 foo endobj", 'D', "<<\n/A [ 1 null ]\n>>\n", 13},
         {"1 0 R", 'I', "1 0 R", 5},
         {"1 0 RG", 'I', "1 0 R", 5},
         {"1 0 obj", 'n', "1", 1},
