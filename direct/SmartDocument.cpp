@@ -406,7 +406,30 @@ TPDFArray* TSmartPDFDocument::NodeKids(TPDFDictionary* Node, int32_t NodeNum,
                                        TPDFStructure& Scratch) {
     TPDFObject* v = Node->FindValueByKeyName("Kids", false);
     TPDFObject* kids = ResolveInto(v, Scratch);
-    if (auto* a = ObjAs<TPDFArray>(kids)) return a;
+    if (auto* a = ObjAs<TPDFArray>(kids)) {
+        // A kid written in place becomes an object of its own, as loading
+        // the file makes it: a page counted here can then be found by its
+        // number, stepped to, read and saved like any other.
+        bool inPlace = false;
+        for (int32_t i = 0; i < a->Count() && !inPlace; ++i)
+            inPlace = ObjAs<TPDFDictionary>(a->GetItem(i)) != nullptr;
+        if (!inPlace || NodeNum <= 0 || !FPagesRef) return a;
+        TPDFDictionary* held = NodeNum == FPagesRef->ObjNum
+                                   ? FPagesDict
+                                   : GetRefDict(FLocalStructure->NewIndirectRef(NodeNum, 0));
+        TPDFObject* hv = held ? held->FindValueByKeyName("Kids", false) : nullptr;
+        auto* r = ObjAs<TPDFIndRef>(hv);
+        auto* own = ObjAs<TPDFArray>(r ? GetObject(r->ObjNum, nullptr) : hv);
+        if (!own) return a;
+        for (int32_t i = 0; i < own->Count(); ++i) {
+            auto* d = ObjAs<TPDFDictionary>(own->GetItem(i));
+            auto* copy = d ? ObjAs<TPDFDictionary>(FLocalStructure->Decode(d->Output())) : nullptr;
+            if (TPDFIndRef* ref = copy ? AddNewObject(copy) : nullptr)
+                own->Replace(i, own->Owner()->NewIndirectRef(ref->ObjNum, ref->GenNum));
+        }
+        UpdateObject(r ? r->ObjNum : NodeNum, r ? static_cast<TPDFObject*>(own) : held);
+        return ObjAs<TPDFArray>(ResolveInto(held->FindValueByKeyName("Kids", false), Scratch));
+    }
     // A /Kids naming one page or node instead of listing it holds that one
     // kid: the node takes the list in memory, so that every later walk, and
     // a save, meets the kid in a /Kids array.

@@ -110,6 +110,14 @@ std::vector<vpltest::StrayTreeCase> MiscountedTreeCases() {
          "[4 0 R 5 0 R] /Count 1", "[7 0 R 8 0 R] /Count 9", "[] /Count 0", "ABCDE"},
         {"a page listed twice, its parent the second node", "[3 0 R 6 0 R] /Count 5",
          "[4 0 R 5 0 R] /Count 2", "[7 0 R 4 0 R 8 0 R] /Count 3", "[] /Count 0", "ABCAD"},
+        // Kids written in place in /Kids, not as references.
+        {"a page written in place in a node", "[3 0 R 6 0 R] /Count 4", "[4 0 R 5 0 R] /Count 2",
+         "[7 0 R " + page(6, 17) + "] /Count 2", "[] /Count 0", "ABCE"},
+        {"a page written in place in the root", "[3 0 R " + page(2, 17) + " 6 0 R] /Count 5",
+         "[4 0 R 5 0 R] /Count 2", "[7 0 R 8 0 R] /Count 2", "[] /Count 0", "ABECD"},
+        {"a node written in place in the root",
+         "[3 0 R << /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 2 >>] /Count 4",
+         "[4 0 R 5 0 R] /Count 2", "[] /Count 0", "[] /Count 0", "ABCD"},
     };
     std::vector<vpltest::StrayTreeCase> out;
     for (const Case& c : cases) {
@@ -146,7 +154,8 @@ std::vector<vpltest::StrayTreeCase> MiscountedTreeCases() {
 
 TEST(StrayTreeRoads, EveryRoadReadsTheSamePages) {
     vpltest::TempDir dir;
-    const fs::path in = dir / "in.pdf", merged = dir / "merged.pdf", linear = dir / "linear.pdf";
+    const fs::path in = dir / "in.pdf", merged = dir / "merged.pdf", linear = dir / "linear.pdf",
+                   saved = dir / "saved.pdf";
     std::vector<vpltest::StrayTreeCase> all = vpltest::StrayTreeCases();
     for (vpltest::StrayTreeCase& c : MiscountedTreeCases()) all.push_back(std::move(c));
     for (const vpltest::StrayTreeCase& c : all) {
@@ -162,6 +171,17 @@ TEST(StrayTreeRoads, EveryRoadReadsTheSamePages) {
         }
         EXPECT_EQ(DirectLetters(in), want);
         EXPECT_EQ(DirectLetters(in, true), want);
+        // A direct-access save keeps every page it counted.
+        {
+            fs::remove(saved);
+            TVelmoPDF L;
+            const int32_t H = L.DAOpenFile(Wide(in), u"");
+            ASSERT_NE(H, 0);
+            EXPECT_EQ(L.DAGetPageCount(H), static_cast<int32_t>(want.size()));
+            EXPECT_EQ(L.DASaveAsFile(H, Wide(saved)), 1);
+            EXPECT_EQ(LoadedLetters(saved), want);
+            EXPECT_EQ(DirectLetters(saved), want);
+        }
 
         fs::remove(merged);
         TVelmoPDF M;
