@@ -481,11 +481,13 @@ int32_t TVelmoPDFImpl::MergeFileListFast(const std::u16string& ListName,
                 Doc.AddAcroForm();
             else
                 TakeFurtherCatalog(Doc);
-            D.ObjectCount = Doc.ObjectCount();
             D.PagesRefObjNum = Doc.PagesRef()->ObjNum;
             D.PagesRefGenNum = Doc.PagesRef()->GenNum;
             // The pages the tree holds, whatever its /Count claims.
             D.PageCount = Doc.RepairPageTree();
+            // Counted after the repair: a kid written in place in /Kids has
+            // become an object of its own there.
+            D.ObjectCount = Doc.ObjectCount();
             // Pages held by a part of the tree that cannot be read would be
             // missing from the merged file, which is not made without them.
             if (!Doc.LostTreeObjects().empty()) {

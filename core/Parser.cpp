@@ -202,7 +202,23 @@ public:
         for (;;) {
             Lex.SkipFiller();
             TPDFObject* V = ParseObject();
-            if (!V) break;
+            // A word that is no object ("[1 foo 5]", "[1 0 R R]") holds its
+            // place as null and the items after it are kept. A word of the
+            // file's structure, or a delimiter that opens no object (">>"),
+            // ends an array left open, as before.
+            if (!V) {
+                if (!Lex.SkipStrayWord()) break;
+                V = S.NewNull();
+                V->SetChanged(false);
+            }
+            // A number run into a word ("++1", "1+2", "1e300") is one word
+            // and no number. It holds its place as null, as a dictionary
+            // drops its entry: no item is made of its pieces, and the items
+            // after it keep their places.
+            else if (V->SpyType == TPDFNumeric::Tag && Lex.InWord() && Lex.SkipStrayWord()) {
+                V = S.NewNull();
+                V->SetChanged(false);
+            }
             A->Add(V);
             if (First) {
                 First = false;

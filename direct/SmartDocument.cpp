@@ -406,7 +406,30 @@ TPDFArray* TSmartPDFDocument::NodeKids(TPDFDictionary* Node, int32_t NodeNum,
                                        TPDFStructure& Scratch) {
     TPDFObject* v = Node->FindValueByKeyName("Kids", false);
     TPDFObject* kids = ResolveInto(v, Scratch);
-    if (auto* a = ObjAs<TPDFArray>(kids)) return a;
+    if (auto* a = ObjAs<TPDFArray>(kids)) {
+        // A kid written in place becomes an object of its own, as loading
+        // the file makes it: a page counted here can then be found by its
+        // number, stepped to, read and saved like any other.
+        bool inPlace = false;
+        for (int32_t i = 0; i < a->Count() && !inPlace; ++i)
+            inPlace = ObjAs<TPDFDictionary>(a->GetItem(i)) != nullptr;
+        if (!inPlace || NodeNum <= 0 || !FPagesRef) return a;
+        TPDFDictionary* held = NodeNum == FPagesRef->ObjNum
+                                   ? FPagesDict
+                                   : GetRefDict(FLocalStructure->NewIndirectRef(NodeNum, 0));
+        TPDFObject* hv = held ? held->FindValueByKeyName("Kids", false) : nullptr;
+        auto* r = ObjAs<TPDFIndRef>(hv);
+        auto* own = ObjAs<TPDFArray>(r ? GetObject(r->ObjNum, nullptr) : hv);
+        if (!own) return a;
+        for (int32_t i = 0; i < own->Count(); ++i) {
+            auto* d = ObjAs<TPDFDictionary>(own->GetItem(i));
+            auto* copy = d ? ObjAs<TPDFDictionary>(FLocalStructure->Decode(d->Output())) : nullptr;
+            if (TPDFIndRef* ref = copy ? AddNewObject(copy) : nullptr)
+                own->Replace(i, own->Owner()->NewIndirectRef(ref->ObjNum, ref->GenNum));
+        }
+        UpdateObject(r ? r->ObjNum : NodeNum, r ? static_cast<TPDFObject*>(own) : held);
+        return ObjAs<TPDFArray>(ResolveInto(held->FindValueByKeyName("Kids", false), Scratch));
+    }
     // A /Kids naming one page or node instead of listing it holds that one
     // kid: the node takes the list in memory, so that every later walk, and
     // a save, meets the kid in a /Kids array.
@@ -469,9 +492,10 @@ int64_t TSmartPDFDocument::CountTreePages(bool Repair) {
         if (F.NodeNum <= 0) return;
         if (!Repair) {
             // A /Count missing, or claiming more than the node holds, would
-            // send the search into the node for a page it does not hold.
-            if (F.Stated == INT64_MIN || F.Stated > F.Pages)
-                FMiscounted[F.NodeNum] = {F.Stated, F.Pages};
+            // send the search into the node for a page it does not hold; one
+            // claiming fewer would make it pass over pages the node holds,
+            // so that a page number named another page than a step to it.
+            if (F.Stated != F.Pages) FMiscounted[F.NodeNum] = {F.Stated, F.Pages};
             return;
         }
         TPDFDictionary* node =
@@ -612,24 +636,19 @@ TPDFIndRef* TSmartPDFDocument::FindPage(int32_t Page) {
 }
 
 TPDFIndRef* TSmartPDFDocument::GetNextPageRef(int32_t Page, TPDFIndRef* PrevRef) {
-    TPDFDictionary* prev = GetRefDict(PrevRef);
-    auto* parentRef = prev ? ObjAs<TPDFIndRef>(prev->FindValueByKeyName("Parent", false)) : nullptr;
-    TPDFArray* kids = StepKids(parentRef);
-    if (kids) {
-        // The position found by the last step or search, when it still
-        // holds the page; else a look through the kids. Sequential access
-        // stays linear in the number of pages.
-        int32_t i = -1;
-        if (FHintNode == parentRef->ObjNum &&
-            SameRef(ObjAs<TPDFIndRef>(kids->GetItem(FHintIndex)), PrevRef))
-            i = FHintIndex;
-        else
-            i = kids->ItemIndexMatch(PrevRef);
-        if (i >= 0 && i + 1 < kids->Count()) {
-            auto* next = ObjAs<TPDFIndRef>(kids->GetItem(i + 1));
+    // The step goes on from where the last search or step found the page
+    // before, while that place still holds it: the kid after it there is
+    // the page the search would count to. The page's own /Parent may name
+    // another node (a page listed twice, or a stale entry), whose next kid
+    // is no page of this number. Sequential access stays linear in the
+    // number of pages.
+    if (PrevRef && FHintNode > 0) {
+        TPDFArray* kids = StepKids(FHintNode);
+        if (kids && SameRef(ObjAs<TPDFIndRef>(kids->GetItem(FHintIndex)), PrevRef) &&
+            FHintIndex + 1 < kids->Count()) {
+            auto* next = ObjAs<TPDFIndRef>(kids->GetItem(FHintIndex + 1));
             if (next && IsPage(next)) {
-                FHintNode = parentRef->ObjNum;
-                FHintIndex = i + 1;
+                ++FHintIndex;
                 return FLocalStructure->NewIndirectRef(next->ObjNum, next->GenNum);
             }
         }
@@ -637,12 +656,11 @@ TPDFIndRef* TSmartPDFDocument::GetNextPageRef(int32_t Page, TPDFIndRef* PrevRef)
     return LocatePage(Page);
 }
 
-TPDFArray* TSmartPDFDocument::StepKids(TPDFIndRef* ParentRef) {
-    if (!ParentRef) return nullptr;
+TPDFArray* TSmartPDFDocument::StepKids(int32_t NodeNum) {
     // The node and kids of the last step serve again while they are still
     // what the document holds under those numbers: a wide node is not
     // parsed again each time the reader's cache lets it go.
-    const int32_t num = ParentRef->ObjNum;
+    const int32_t num = NodeNum;
     if (FStepNode && num == FStepNodeNum && ChangedObject(num) == FStepNodeChanged) {
         TPDFObject* v = FStepNode->FindValueByKeyName("Kids", false);
         auto* r = ObjAs<TPDFIndRef>(v);
@@ -650,7 +668,7 @@ TPDFArray* TSmartPDFDocument::StepKids(TPDFIndRef* ParentRef) {
               : v == FStepKids)
             return FStepKids;
     }
-    FStepNode = GetRefDict(ParentRef);
+    FStepNode = ObjAs<TPDFDictionary>(GetObject(num, nullptr));
     FStepNodeNum = num;
     FStepNodeChanged = ChangedObject(num);
     FStepKids = nullptr;

@@ -461,9 +461,8 @@ private:
     // the name; false without a catalog.
     bool SetCatalogName(std::string_view Key, std::string_view Name);
     double PageBoxSide(TPDFIndRef* PageRef, bool Width);
-    // The /Kids array of the node ParentRef names, for stepping to the
-    // next page.
-    TPDFArray* StepKids(TPDFIndRef* ParentRef);
+    // The /Kids array of node NodeNum, for stepping to the next page.
+    TPDFArray* StepKids(int32_t NodeNum);
     // Each stream object in number order, read into Scratch (cleared before
     // each); Visit answers false to stop.
     void EachStreamObject(
@@ -545,8 +544,8 @@ private:
     TPDFDictionary* FWalkedRoot = nullptr;
     int32_t FWalkedStated = 0;
     std::vector<int32_t> FLostTreeObjects;
-    // Nodes whose /Count the last walk found missing or too high: the
-    // /Count it read and the pages it found below them. A search by page
+    // Nodes whose /Count the last walk found missing or wrong: the /Count
+    // it read and the pages it found below them. A search by page
     // number takes the pages found while the /Count is still the one read.
     std::unordered_map<int32_t, std::pair<int64_t, int64_t>> FMiscounted;
     // The node and kids array of the last step, and the changed-table

@@ -150,6 +150,9 @@ public:
     TPDFDictionary* FirstPage();
     TPDFDictionary* FirstPageFrom(TPDFDictionary* Start);
     TPDFDictionary* NextPage(TPDFDictionary* Start);
+    // Each page once, in the order the tree lists them (the walk of
+    // FirstPage and NextPage made once).
+    void ForEachPageInOrder(const std::function<void(TPDFDictionary*)>& Fn);
     TPDFObject* GetPageInheritedValue(TPDFDictionary* Start, std::string_view Key);
     int32_t FindPage(TPDFIndRef* PageRef);
     int32_t GetPageFromRef(TPDFIndRef* Ref);

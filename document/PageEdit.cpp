@@ -1,20 +1,19 @@
 // Editing the page tree: new, deleted, moved, hidden and cloned pages, and
 // the rebuild of the whole tree as a balanced tree.
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/NameTree.h"
 #include "document/Document.h"
 #include "document/PageTree.h"
+#include "document/PageTreeNode.h"
 
 namespace velmo {
 
 namespace {
-
-bool HasType(TPDFDictionary* D, std::string_view T) {
-    auto* n = ObjAs<TPDFName>(D->FindValueByKeyName("Type", false));
-    return n && n->Name() == T;
-}
 
 // A copy of a value made by writing it out and parsing it back: direct
 // parts become new objects, references stay references.
@@ -44,7 +43,11 @@ TPDFArray* TPDFPageTree::LocatePage(int32_t N, TPDFDictionary*& Parent, int32_t&
             PageGenNum = ref->GenNum;
             auto* d = ObjAs<TPDFDictionary>(ref->Obj());
             if (!d) continue;
-            if (HasType(d, "Pages")) {
+            // Nodes and pages are told apart as the tree is read, not by
+            // /Type alone: a caller may have replaced one with a dictionary
+            // that names no type, and an edit must meet the same pages that
+            // reading counts.
+            if (IsPageTreeNode(d)) {
                 Parent = d;
                 const auto* c = ObjAs<TPDFNumeric>(d->FindValueByKeyName("Count", true));
                 const int32_t count = c ? c->AsInteger() : 0;
@@ -57,7 +60,7 @@ TPDFArray* TPDFPageTree::LocatePage(int32_t N, TPDFDictionary*& Parent, int32_t&
                 if (!visited.insert(d).second) return nullptr;
                 descend = sub;
                 descendNode = d;
-            } else if (HasType(d, "Page")) {
+            } else {
                 if (counter + 1 == N) {
                     Parent = levelNode;
                     Index = i + 1;
@@ -161,11 +164,11 @@ void TPDFPageTree::DeletePages(int32_t StartPage, int32_t Count) {
             auto* ref = ObjAs<TPDFIndRef>(item);
             auto* d = ObjAs<TPDFDictionary>(ref ? ref->Obj() : item);
             if (!d) continue;
-            if (HasType(d, "Pages")) {
+            if (IsPageTreeNode(d)) {
                 auto* sub = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", true));
                 if (sub && visited.insert(d).second)
                     stack.push_back({sub, d, 0});
-            } else if (HasType(d, "Page")) {
+            } else {
                 records.push_back({ref, f.Node});
             }
         }

@@ -243,12 +243,8 @@ bool TPDFDocument::RemoveSharedLayers() {
         if (!seen.insert(r->ObjNum).second && !shared.count(r->ObjNum))
             if (auto* s = ObjAs<TPDFStream>(r->Obj())) shared.emplace(r->ObjNum, s->GetDecodedStream());
     };
-    // Each page is visited once even when a damaged tree lists it twice.
-    auto forEachPage = [&](const std::function<void(TPDFDictionary*)>& Fn) {
-        std::unordered_set<const TPDFObject*> visited;
-        for (TPDFDictionary* p = FirstPage(); p && visited.insert(p).second; p = NextPage(p)) Fn(p);
-    };
-    forEachPage([&](TPDFDictionary* page) {
+    // Each page once, even when a damaged tree lists it twice.
+    ForEachPageInOrder([&](TPDFDictionary* page) {
         TPDFObject* c = page->FindValueByKeyName("Contents", false);
         TPDFArray* arr = ObjAs<TPDFArray>(c);
         if (auto* r = ObjAs<TPDFIndRef>(c)) {
@@ -265,7 +261,7 @@ bool TPDFDocument::RemoveSharedLayers() {
         s->SetTo(shared[num], true);
         return NewObjRef(s);
     };
-    forEachPage([&](TPDFDictionary* page) {
+    ForEachPageInOrder([&](TPDFDictionary* page) {
         TPDFObject* c = page->FindValueByKeyName("Contents", false);
         TPDFArray* arr = ObjAs<TPDFArray>(c);
         if (auto* r = ObjAs<TPDFIndRef>(c)) {

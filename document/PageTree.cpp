@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "document/Document.h"
 #include <string>
@@ -55,6 +57,52 @@ void MarkPage(TPDFStructure& S, TPDFDictionary* Page, bool& Changed) {
     if (Page->FindIndexByKeyName("Kids") >= 0) {
         Page->DeleteEntryByKeyName("Kids");
         Changed = true;
+    }
+}
+
+// Calls Fn on each page below Node in the order the tree lists them, until
+// Fn returns false; nodes and pages are told apart as reading the tree does.
+// A node listing a node above it (a loop) ends the walk; a node listed a
+// second time elsewhere is not entered again (its pages were met).
+void EachPageBelow(TPDFDictionary* Node, const std::function<bool(TPDFDictionary*)>& Fn) {
+    if (!Node || !IsPageTreeNode(Node)) return;
+    struct Frame {
+        TPDFArray* Kids;
+        int32_t Next;
+    };
+    std::unordered_set<const TPDFObject*> entered{Node}, onPath{Node};
+    std::vector<Frame> stack;
+    std::vector<TPDFDictionary*> path;
+    auto enter = [&](TPDFDictionary* D) {
+        auto* kids = ObjAs<TPDFArray>(D->FindValueByKeyName("Kids", true));
+        if (!kids) {
+            onPath.erase(D);
+            return;
+        }
+        stack.push_back({kids, 0});
+        path.push_back(D);
+    };
+    enter(Node);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.Next >= f.Kids->Count()) {
+            onPath.erase(path.back());
+            path.pop_back();
+            stack.pop_back();
+            continue;
+        }
+        TPDFObject* item = f.Kids->GetItem(f.Next++);
+        auto* ref = ObjAs<TPDFIndRef>(item);
+        auto* d = ObjAs<TPDFDictionary>(ref ? ref->Obj() : item);
+        if (!d) continue;
+        if (!IsPageTreeNode(d)) {
+            if (!Fn(d)) return;
+        } else if (onPath.count(d)) {
+            return;
+        } else if (entered.insert(d).second) {
+            onPath.insert(d);
+            enter(d);  // f is not used past this point
+        }
     }
 }
 
@@ -638,50 +686,41 @@ TPDFDictionary* TPDFDocument::FirstPage() {
 }
 
 TPDFDictionary* TPDFDocument::FirstPageFrom(TPDFDictionary* Start) {
-    std::unordered_set<const TPDFObject*> visited;
-    TPDFDictionary* node = Start;
-    while (node && visited.insert(node).second) {
-        auto* kids = ObjAs<TPDFArray>(node->FindValueByKeyName("Kids", true));
-        if (!kids || kids->Count() == 0) return nullptr;
-        auto* ref = ObjAs<TPDFIndRef>(kids->GetItem(0));
-        if (!ref) return nullptr;
-        auto* d = ObjAs<TPDFDictionary>(ref->Obj());
-        if (!d) return nullptr;
-        auto* t = ObjAs<TPDFName>(d->FindValueByKeyName("Type", false));
-        if (t && t->Name() == "Page") return d;
-        node = d;
-    }
-    return nullptr;
+    TPDFDictionary* first = nullptr;
+    EachPageBelow(Start, [&](TPDFDictionary* Page) {
+        first = Page;
+        return false;
+    });
+    return first;
 }
 
 TPDFDictionary* TPDFDocument::NextPage(TPDFDictionary* Start) {
+    // The page after Start in the order the tree lists its pages: a /Parent
+    // naming another node than the one listing the page, or a page or node
+    // naming no type, does not lose the pages after it.
+    auto* pages = ObjAs<TPDFDictionary>(GetRootDict()->FindValueByKeyName("Pages", true));
+    if (!pages || !Start) return nullptr;
+    TPDFDictionary* next = nullptr;
+    bool met = false;
+    EachPageBelow(pages, [&](TPDFDictionary* Page) {
+        if (met) {
+            next = Page;
+            return false;
+        }
+        met = Page == Start;
+        return true;
+    });
+    return next;
+}
+
+void TPDFDocument::ForEachPageInOrder(const std::function<void(TPDFDictionary*)>& Fn) {
+    auto* pages = ObjAs<TPDFDictionary>(GetRootDict()->FindValueByKeyName("Pages", true));
+    if (!pages) return;
     std::unordered_set<const TPDFObject*> visited;
-    TPDFDictionary* d = Start;
-    while (d && visited.insert(d).second) {
-        auto* parent = ObjAs<TPDFDictionary>(d->FindValueByKeyName("Parent", true));
-        if (!parent) return nullptr;
-        auto* kids = ObjAs<TPDFArray>(parent->FindValueByKeyName("Kids", true));
-        if (!kids || kids->Count() == 0) return nullptr;
-        int32_t at = -1;
-        for (int32_t i = 0; i < kids->Count() && at < 0; ++i) {
-            auto* r = ObjAs<TPDFIndRef>(kids->GetItem(i));
-            if (r && r->ObjNum == d->IndObjNum() && r->GenNum == d->IndGenNum()) at = i;
-        }
-        if (at < 0) return nullptr;
-        if (at == kids->Count() - 1) {
-            d = parent;
-            continue;
-        }
-        auto* next = ObjAs<TPDFIndRef>(kids->GetItem(at + 1));
-        if (!next) return nullptr;
-        auto* nd = ObjAs<TPDFDictionary>(next->Obj());
-        if (!nd) return nullptr;
-        auto* t = ObjAs<TPDFName>(nd->FindValueByKeyName("Type", false));
-        if (t && t->Name() == "Page") return nd;
-        if (t && t->Name() == "Pages") return FirstPageFrom(nd);
-        return nullptr;
-    }
-    return nullptr;
+    EachPageBelow(pages, [&](TPDFDictionary* Page) {
+        if (visited.insert(Page).second) Fn(Page);
+        return true;
+    });
 }
 
 TPDFObject* TPDFDocument::GetPageInheritedValue(TPDFDictionary* Start, std::string_view Key) {

@@ -53,6 +53,18 @@ bool HasText(const std::string& Content, const std::string& Text) {
     return Content.find(Shows(Text)) != std::string::npos;
 }
 
+// A merge of Dir's damaged.pdf and sound.pdf, the damaged file first or
+// second, into Dir's out.pdf (removed beforehand).
+struct TMergePair {
+    fs::path First, Second, Out;
+};
+
+TMergePair MergePair(const fs::path& Dir, bool DamagedFirst) {
+    const fs::path damaged = Dir / "damaged.pdf", sound = Dir / "sound.pdf", out = Dir / "out.pdf";
+    fs::remove(out);
+    return {DamagedFirst ? damaged : sound, DamagedFirst ? sound : damaged, out};
+}
+
 // A file whose catalog stands past its table, with or without objects it
 // holds that cannot be read, merged in one pass with a sound file, first or
 // second: it is accepted while reading and merged, and the merged file
@@ -65,11 +77,8 @@ TEST(DamagedAnswers, OnePassMergeTakesACatalogPastTheTable) {
         for (const bool damagedFirst : {true, false}) {
             SCOPED_TRACE(std::string(lost ? "with" : "without") + " unreadable objects, damaged " +
                          (damagedFirst ? "first" : "second"));
-            const fs::path out = dir / "out.pdf";
-            fs::remove(out);
+            const auto [first, second, out] = MergePair(dir.path(), damagedFirst);
             TVelmoPDF L;
-            const fs::path first = damagedFirst ? dir / "damaged.pdf" : dir / "sound.pdf";
-            const fs::path second = damagedFirst ? dir / "sound.pdf" : dir / "damaged.pdf";
             L.AddToFileList(u"m", Wide(first));
             L.AddToFileList(u"m", Wide(second));
             EXPECT_EQ(L.MergeFileListFast(u"m", Wide(out)), 2);
@@ -150,11 +159,8 @@ TEST(DamagedAnswers, MergesWriteAnUnreadableObjectAsNullUnlessItHoldsPages) {
             for (const bool damagedFirst : {true, false}) {
                 SCOPED_TRACE(std::string(F.Name) + ", " + RoadName(Road) + ", damaged " +
                              (damagedFirst ? "first" : "second"));
-                const fs::path out = dir / "out.pdf";
-                fs::remove(out);
+                const auto [first, second, out] = MergePair(dir.path(), damagedFirst);
                 TVelmoPDF L;
-                const fs::path first = damagedFirst ? dir / "damaged.pdf" : dir / "sound.pdf";
-                const fs::path second = damagedFirst ? dir / "sound.pdf" : dir / "damaged.pdf";
                 const int32_t answer = Merge(L, Road, first, second, out);
                 if (F.Essential) {
                     EXPECT_EQ(answer, 0);
@@ -178,6 +184,69 @@ TEST(DamagedAnswers, MergesWriteAnUnreadableObjectAsNullUnlessItHoldsPages) {
                 EXPECT_TRUE(HasText(pages[damagedFirst ? 0 : 1], F.Text));
                 EXPECT_TRUE(
                     HasText(pages[damagedFirst ? static_cast<size_t>(F.Pages) : 0], "Sound page"));
+            }
+        }
+    }
+}
+
+// A catalog whose /Pages names no dictionary, in a file whose page tree a
+// scan finds: the load takes that tree, and so does every other road. The
+// file opens for direct access with its page, and each merge, the file
+// first or second, succeeds with the pages of both files.
+TEST(DamagedAnswers, EveryRoadTakesTheTreeFoundForACatalogWithoutOne) {
+    vpltest::TempDir dir;
+    vpltest::WriteFile(dir / "sound.pdf", OnePage("Sound page"));
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Found by a scan) Tj ET";
+    // Object 6 is what a /Pages naming it finds there.
+    const struct {
+        const char* Pages;
+        const char* Six;
+    } cases[] = {
+        {"[2 0 R]", "null"}, {"2", "null"},       {"null", "null"}, {"/Pages", "null"},
+        {"(2 0 R)", "null"}, {"[]", "null"},      {"6 0 R", "[2 0 R]"},
+        {"6 0 R", "2"},      {"6 0 R", "(text)"}, {"6 0 R", "null"}, {"9 0 R", "null"},
+    };
+    for (const auto& [pages, six] : cases) {
+        vpltest::WriteFile(
+            dir / "damaged.pdf",
+            vpltest::PdfFromObjects(
+                {std::string("<< /Type /Catalog /Pages ") + pages + " >>",
+                 "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                 "/F1 4 0 R >> >> /Contents 5 0 R >>",
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                 vpltest::StreamObject("", content), six},
+                "1.4"));
+        SCOPED_TRACE(std::string("/Pages ") + pages + ", object 6 " + six);
+        {
+            TVelmoPDF L;
+            ASSERT_EQ(L.LoadFromFile(Wide(dir / "damaged.pdf"), u""), 1) << L.LastErrorCode();
+            EXPECT_EQ(L.PageCount(), 1);
+            const int32_t H = L.DAOpenFile(Wide(dir / "damaged.pdf"), u"");
+            ASSERT_NE(H, 0) << L.LastErrorCode();
+            EXPECT_EQ(L.DAGetPageCount(H), 1);
+        }
+        const std::vector<std::string> alone = Contents(dir / "damaged.pdf");
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_TRUE(HasText(alone[0], "Found by a scan"));
+        for (const TMergeRoad Road : {TMergeRoad::Streams, TMergeRoad::Files,
+                                      TMergeRoad::ListByPairs, TMergeRoad::ListInOnePass}) {
+            for (const bool damagedFirst : {true, false}) {
+                SCOPED_TRACE(std::string(RoadName(Road)) +
+                             (damagedFirst ? ", damaged first" : ", damaged second"));
+                const auto [first, second, out] = MergePair(dir.path(), damagedFirst);
+                TVelmoPDF L;
+                const bool list =
+                    Road == TMergeRoad::ListByPairs || Road == TMergeRoad::ListInOnePass;
+                EXPECT_EQ(Merge(L, Road, first, second, out), list ? 2 : 1)
+                    << "error " << L.LastErrorCode();
+                const std::vector<std::string> merged = Contents(out);
+                ASSERT_EQ(merged.size(), 2u);
+                EXPECT_TRUE(HasText(merged[damagedFirst ? 0 : 1], "Found by a scan"));
+                EXPECT_TRUE(HasText(merged[damagedFirst ? 1 : 0], "Sound page"));
+                TVelmoPDF Reader;
+                EXPECT_EQ(Reader.LoadFromFile(Wide(out), u""), 1) << Reader.LastErrorCode();
+                EXPECT_EQ(Reader.PageCount(), 2);
             }
         }
     }

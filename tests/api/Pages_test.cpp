@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <filesystem>
 
 #include "api/VelmoPDFImpl.h"
+#include "core/Objects.h"
 #include "document/FontBase.h"
 #include "document/PageTree.h"
 #include "platform/files/Stream.h"
@@ -117,6 +120,140 @@ TEST(VelmoPDFPages, MoveHideAndClone) {
     EXPECT_EQ(lib.ClonePages(1, 3, 1), 0);
     TVelmoPDFImpl single;
     EXPECT_EQ(single.HidePage(), 0);
+}
+
+// Inserts one page at Page; the new page, selected, is marked 0.
+int32_t Insert(TVelmoPDFImpl& Lib, int32_t Page) {
+    const int32_t count = Lib.InsertPages(Page, 1);
+    Lib.SetPageDimensions(100, 200);
+    return count;
+}
+
+// A node and a page without /Type, in a file loaded or put there by the
+// caller after the load, with counts that are right: page reading takes
+// them for what they are, and so does every edit. Root 2 lists node 3
+// (pages 4 and 5) and page 6, marked 1 to 3; 0 marks a new page.
+TEST(VelmoPDFPages, EditsFindUntypedPagesAndNodes) {
+    auto page = [](int Parent, int Mark, bool Typed) {
+        return std::string("<< ") + (Typed ? "/Type /Page " : "") + "/Parent " +
+               std::to_string(Parent) + " 0 R /MediaBox [0 0 " + std::to_string(100 + Mark) +
+               " 200] >>";
+    };
+    auto node = [](bool Typed) {
+        return std::string("<< ") + (Typed ? "/Type /Pages " : "") +
+               "/Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>";
+    };
+    auto file = [&](bool Typed) {
+        return vpltest::PdfFromObjects(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+             node(Typed), page(3, 1, Typed), page(3, 2, true), page(2, 3, true)});
+    };
+    struct Edit {
+        const char* Name;
+        std::function<int32_t(TVelmoPDFImpl&)> Do;
+        std::vector<int> Marks;
+    };
+    const Edit edits[] = {
+        {"insert at 2", [](TVelmoPDFImpl& L) { return Insert(L, 2); }, {1, 0, 2, 3}},
+        {"insert at 3", [](TVelmoPDFImpl& L) { return Insert(L, 3); }, {1, 2, 0, 3}},
+        {"delete 1", [](TVelmoPDFImpl& L) { return L.DeletePages(1, 1); }, {2, 3}},
+        {"delete 2", [](TVelmoPDFImpl& L) { return L.DeletePages(2, 1); }, {1, 3}},
+        {"move 1 to 3",
+         [](TVelmoPDFImpl& L) {
+             L.SelectPage(1);
+             return L.MovePage(3);
+         },
+         {2, 3, 1}},
+        {"move 3 to 1",
+         [](TVelmoPDFImpl& L) {
+             L.SelectPage(3);
+             return L.MovePage(1);
+         },
+         {3, 1, 2}},
+    };
+    for (const bool loaded : {true, false}) {
+        for (const Edit& e : edits) {
+            SCOPED_TRACE(std::string(e.Name) +
+                         (loaded ? ", untyped in the file" : ", untyped by the caller"));
+            TVelmoPDFImpl lib;
+            ASSERT_EQ(lib.LoadFromString(file(!loaded), u""), 1);
+            if (!loaded) {
+                ASSERT_EQ(lib.SetObjectFromString(3, node(false)), 1);
+                ASSERT_EQ(lib.SetObjectFromString(4, page(3, 1, false)), 1);
+            }
+            ASSERT_EQ(PageMarks(lib), (std::vector<int>{1, 2, 3}));
+            EXPECT_NE(e.Do(lib), 0);
+            EXPECT_EQ(PageMarks(lib), e.Marks);
+        }
+    }
+}
+
+// Giving each page its own content streams meets every page the tree
+// lists: a node and a page the caller replaced with dictionaries naming no
+// type, or a page whose /Parent names another node than the one listing it.
+// Root 2 lists node 3 (pages 4 and 5) and page 6; two of the pages share
+// stream 7, the other draws stream 8.
+TEST(VelmoPDFPages, RemoveSharedContentStreamsMeetsEveryListedPage) {
+    auto page = [](int Parent, int Contents, bool Typed) {
+        return std::string("<< ") + (Typed ? "/Type /Page " : "") + "/Parent " +
+               std::to_string(Parent) + " 0 R /MediaBox [0 0 100 200] /Contents " +
+               std::to_string(Contents) + " 0 R >>";
+    };
+    auto node = [](bool Typed) {
+        return std::string("<< ") + (Typed ? "/Type /Pages " : "") +
+               "/Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>";
+    };
+    const std::string shared = "<< /Length 10 >>\nstream\n0 0 5 5 re\nendstream";
+    const std::string own = "<< /Length 10 >>\nstream\n1 1 5 5 re\nendstream";
+    struct Case {
+        const char* Name;
+        std::vector<int> Contents;  // of pages 4, 5 and 6
+        int Parent5;                // the node page 5's /Parent names
+        bool Untyped;               // node 3 and page 4 replaced untyped
+    };
+    const Case cases[] = {
+        {"untyped node and page", {7, 8, 7}, 3, true},
+        {"page 5 naming the root its parent", {8, 7, 7}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVelmoPDFImpl lib;
+        ASSERT_EQ(lib.LoadFromString(
+                      vpltest::PdfFromObjects(
+                          {"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>", node(true),
+                           page(3, c.Contents[0], true), page(3, c.Contents[1], true),
+                           page(2, c.Contents[2], true), shared, own}),
+                      u""),
+                  1);
+        if (c.Untyped) {
+            ASSERT_EQ(lib.SetObjectFromString(3, node(false)), 1);
+            ASSERT_EQ(lib.SetObjectFromString(4, page(3, c.Contents[0], false)), 1);
+        }
+        ASSERT_EQ(lib.SetObjectFromString(5, page(c.Parent5, c.Contents[1], true)), 1);
+        ASSERT_EQ(lib.PageCount(), 3);
+        EXPECT_EQ(lib.RemoveSharedContentStreams(), 1);
+        std::vector<int32_t> streams;
+        for (int32_t p = 1; p <= 3; ++p) {
+            TPDFDictionary* d = lib.FSelDoc->PageTree()->GetPage(p);
+            ASSERT_NE(d, nullptr);
+            // The page drawn on last may have gained a layer after its own.
+            TPDFObject* contents = d->FindValueByKeyName("Contents", false);
+            if (auto* a = ObjAs<TPDFArray>(contents)) contents = a->GetItem(0);
+            auto* r = ObjAs<TPDFIndRef>(contents);
+            ASSERT_NE(r, nullptr) << d->Output();
+            auto* s = ObjAs<TPDFStream>(r->Obj());
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->GetDecodedStream(), c.Contents[static_cast<size_t>(p - 1)] == 7
+                                                 ? "0 0 5 5 re"
+                                                 : "1 1 5 5 re");
+            streams.push_back(r->ObjNum);
+        }
+        EXPECT_NE(streams[0], streams[1]);
+        EXPECT_NE(streams[0], streams[2]);
+        EXPECT_NE(streams[1], streams[2]);
+        EXPECT_EQ(lib.RemoveSharedContentStreams(), 0);
+    }
 }
 
 TEST(VelmoPDFPages, SizesAndUnits) {

@@ -40,7 +40,21 @@ TEST(Parser, EdgeCases) {
         {"<< /A 1 stream", 'D', "<<\n/A 1\n>>\n", 8},
         {"<< /A 1", 'D', "<<\n/A 1\n>>\n", 7},  // unterminated: what was read
         {"[1 2", 'A', "[ 1 2 ]", 4},
-        {"[1 R]", 'A', "[ 1 ]", 3},  // stops at R, no closing bracket taken
+        // A word in an array holds its place as null; the items after it stay.
+        {"[1 R]", 'A', "[ 1 null ]", 5},
+        {"[1 foo 5]", 'A', "[ 1 null 5 ]", 9},
+        {"[/A foo /B]", 'A', "[ /A null /B ]", 11},
+        {"[1 0 R foo 2 0 R]", 'A', "[ 1 0 R null 2 0 R ]", 17},
+        {"[true tru false]", 'A', "[ true null false ]", 16},
+        {"[foo]", 'A', "[ null ]", 5},
+        // An array left open ends at the file's structure words and at a
+        // delimiter that opens nothing, words before them kept as null.
+        {"[1 foo endobj", 'A', "[ 1 null ]", 7},
+        {"[1 foo 2 0 obj", 'A', "[ 1 null 2 0 ]", 11},
+        {"[1 foo stream", 'A', "[ 1 null ]", 7},
+        {"[1 foo >> /B 2", 'A', "[ 1 null ]", 7},
+        {"<< /A [1 foo >> /B 2 >>", 'D', "<<\n/A [ 1 null ]\n>>\n", 15},
+        {"<< /A [1 foo endobj", 'D', "<<\n/A [ 1 null ]\n>>\n", 13},
         {"1 0 R", 'I', "1 0 R", 5},
         {"1 0 RG", 'I', "1 0 R", 5},
         {"1 0 obj", 'n', "1", 1},
@@ -103,18 +117,44 @@ TEST(Parser, EdgeCases) {
     }
 }
 
-// A sign before a number, as a dictionary's value: a plus sign is read as
-// other readers read it, a sign alone is 0, and a sign run into another sign
-// is a word, whose entry goes. The entry after it is never lost.
+// A sign before a number, as a dictionary's value and as an array's item: a
+// plus sign is read as other readers read it, a sign alone is 0, and a sign
+// run into another sign (or a number run into one) is a word. A word's
+// entry goes; in an array the word holds its place as null, so no item is
+// made from nothing and the items after it keep their places. Nothing after
+// the word is ever lost.
 TEST(Parser, SignedNumbersInDictionaries) {
     const struct {
         std::string_view Value;
-        std::string Output;  // of /V, empty when the entry is dropped
+        std::string Output;   // of /V, empty when the entry is dropped
+        std::string InArray;  // of "[Value 5]"
     } Cases[] = {
-        {"+1", "1"},     {"-1", "-1"},   {"+0", "0"},     {"-0", "0"},         {".5", "0.5"},
-        {"-.5", "-0.5"}, {"+.5", "0.5"}, {"+1.5", "1.5"}, {"+", "0"},          {"-", "0"},
-        {"+.", "0"},     {"-.", "0"},    {"+1E2", "100"}, {"+1 0 R", "1 0 R"}, {"++1", ""},
-        {"+-1", ""},     {"-+1", ""},    {"--1", ""},     {"1+2", ""},         {"+R", ""},
+        {"+1", "1", "[ 1 5 ]"},
+        {"-1", "-1", "[ -1 5 ]"},
+        {"+0", "0", "[ 0 5 ]"},
+        {"-0", "0", "[ 0 5 ]"},
+        {".5", "0.5", "[ 0.5 5 ]"},
+        {"-.5", "-0.5", "[ -0.5 5 ]"},
+        {"+.5", "0.5", "[ 0.5 5 ]"},
+        {"+1.5", "1.5", "[ 1.5 5 ]"},
+        {"+", "0", "[ 0 5 ]"},
+        {"-", "0", "[ 0 5 ]"},
+        {"+.", "0", "[ 0 5 ]"},
+        {"-.", "0", "[ 0 5 ]"},
+        {"+1E2", "100", "[ 100 5 ]"},
+        {"+1 0 R", "1 0 R", "[ 1 0 R 5 ]"},
+        {"++1", "", "[ null 5 ]"},
+        {"+-1", "", "[ null 5 ]"},
+        {"-+1", "", "[ null 5 ]"},
+        {"--1", "", "[ null 5 ]"},
+        {"1+2", "", "[ null 5 ]"},
+        {"1-2", "", "[ null 5 ]"},
+        {"-1+", "", "[ null 5 ]"},
+        {"++", "", "[ null 5 ]"},
+        {"+R", "", "[ null 5 ]"},
+        {"1 ++", "1", "[ 1 null 5 ]"},
+        {"+ -", "0", "[ 0 0 5 ]"},
+        {"1 0 ++R", "1", "[ 1 0 null 5 ]"},
     };
     for (const auto& C : Cases) {
         TPDFStructure S;
@@ -125,6 +165,8 @@ TEST(Parser, SignedNumbersInDictionaries) {
         auto* Z = ObjAs<TPDFNumeric>(D->FindValueByKeyName("Z", false));
         ASSERT_NE(Z, nullptr) << C.Value;
         EXPECT_EQ(Z->AsDouble(), 7.0) << C.Value;
+        TPDFObject* A = S.Decode("[" + std::string(C.Value) + " 5]");
+        EXPECT_EQ(A->Output(), C.InArray) << C.Value;
     }
 }
 

@@ -170,9 +170,10 @@ TEST(DADocument, FindPageInOrderAndAtRandom) {
     EXPECT_EQ(info[5].Height, 792);
 }
 
-// The next page is found through the previous page's parent, the others by
-// counting from the root. A node whose /Count is too low tells them apart:
-// counting never reaches its second page, stepping does.
+// The next page is found by a step to the next kid, the others by counting
+// from the root. A node whose /Count is too low must not tell them apart:
+// counting takes the pages the node holds, so each page number names one
+// page whatever was asked before (the pages a load reads, 5, 6, 7).
 TEST(DADocument, FindPageStepsToTheNextKid) {
     const std::string file = ClassicFile({
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -188,12 +189,12 @@ TEST(DADocument, FindPageStepsToTheNextKid) {
         std::vector<int32_t> Found;
     };
     const Case cases[] = {
-        {{2}, {7}},              // counted from the root
+        {{2}, {6}},              // counted from the root
         {{1, 2}, {5, 6}},        // stepped from page 1
-        {{1, 2, 3}, {5, 6, 0}},  // no kid after 6: counting finds none
-        {{1, 2, 3, 1, 2}, {5, 6, 0, 5, 6}},
-        {{3, 1, 2}, {0, 5, 6}},
-        {{1, 3, 2}, {5, 0, 7}},  // 3 does not follow 1: counted
+        {{1, 2, 3}, {5, 6, 7}},  // no kid after 6: counted
+        {{1, 2, 3, 4, 1, 2}, {5, 6, 7, 0, 5, 6}},
+        {{3, 1, 2}, {7, 5, 6}},
+        {{1, 3, 2}, {5, 7, 6}},  // 3 does not follow 1: counted
     };
     for (const Case& c : cases) {
         auto d = OpenDoc(file);

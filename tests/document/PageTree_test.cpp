@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "document/Document.h"
 #include "tests/document/DocTestSupport.h"
 #include "tests/document/PdfBuilder.h"
@@ -72,6 +76,47 @@ TEST(PageTree, FlatAndNestedTrees) {
         EXPECT_EQ(d->PageTree()->FindPage(r9), 4);
         TPDFIndRef* r3 = d->Structure()->NewIndirectRef(3, 0);
         EXPECT_EQ(d->GetPageFromRef(r3), 0);
+    }
+}
+
+// The order walk (first page, next page) lists the pages the tree lists, in
+// its order, when a caller has taken /Type off a node and a page, or a
+// page's /Parent names another node than the one listing it.
+TEST(PageTree, OrderWalkFollowsTheKidsNotTypesOrParents) {
+    struct Case {
+        const char* Name;
+        std::function<void(TPDFDocument&)> Damage;
+    };
+    auto dict = [](TPDFDocument& D, int32_t Num) {
+        return ObjAs<TPDFDictionary>(D.Structure()->NewIndirectRef(Num, 0)->Obj());
+    };
+    const Case cases[] = {
+        {"untyped node and page",
+         [&](TPDFDocument& D) {
+             dict(D, 6)->DeleteEntryByKeyName("Type");
+             dict(D, 3)->DeleteEntryByKeyName("Type");
+         }},
+        {"untyped last page", [&](TPDFDocument& D) { dict(D, 5)->DeleteEntryByKeyName("Type"); }},
+        {"parent naming the root",
+         [&](TPDFDocument& D) { dict(D, 4)->Add("Parent", D.Structure()->NewIndirectRef(2, 0)); }},
+        {"parent naming a sibling node",
+         [&](TPDFDocument& D) { dict(D, 3)->Add("Parent", D.Structure()->NewIndirectRef(7, 0)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // 2 -> [6 (pages: 3, 4), 5, 7 (pages: 8)]
+        PdfBuilder b = TreeBody("6 0 R 5 0 R 7 0 R", "4");
+        b.Obj(3, LetterPage(6)).Obj(4, LetterPage(6)).Obj(5, LetterPage(2));
+        b.Obj(6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>");
+        b.Obj(7, "<< /Type /Pages /Parent 2 0 R /Kids [8 0 R] /Count 1 >>");
+        b.Obj(8, LetterPage(7));
+        auto d = Load(b);
+        c.Damage(*d);
+        std::vector<int> order;
+        TPDFDictionary* p = d->FirstPage();
+        for (int guard = 0; p && guard < 10; ++guard, p = d->NextPage(p))
+            order.push_back(p->IndObjNum());
+        EXPECT_EQ(order, (std::vector<int>{3, 4, 5, 8}));
     }
 }
 
@@ -162,7 +207,12 @@ TEST(PageTree, DamagedTreesEndWalks) {
         auto d = Load(b);
         TPDFIndRef* r3 = d->Structure()->NewIndirectRef(3, 0);
         EXPECT_LE(d->GetPageFromRef(r3), 1);  // ends despite the cycle
-        EXPECT_EQ(d->NextPage(ObjAs<TPDFDictionary>(r3->Obj())), nullptr);
+        // The page after 3 is the one the root lists after it, whatever
+        // node 3's /Parent names.
+        TPDFDictionary* next = d->NextPage(ObjAs<TPDFDictionary>(r3->Obj()));
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->IndObjNum(), 4);
+        EXPECT_EQ(d->NextPage(next), nullptr);
         EXPECT_EQ(d->GetPageInheritedValue(ObjAs<TPDFDictionary>(r3->Obj()), "Rotate"), nullptr);
     }
     // A huge /Count is corrected to the pages there are.
