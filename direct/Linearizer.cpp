@@ -15,6 +15,7 @@
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
 #include "document/ByteSource.h"
+#include "document/Document.h"
 #include "document/PageTreeNode.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
@@ -244,6 +245,7 @@ void TKPLLinearizer::ClearAnalysis() {
     FDirectKids.clear();
     FNodePages.clear();
     FDirectKidsOf.clear();
+    FKidsHolders.clear();
     FPagesRoot = -1;
     FMadeRoot = -1;
     FMadePage = -1;
@@ -303,14 +305,8 @@ void TKPLLinearizer::ListObjects() {
     TLinearizerScratch use(scratch);
     std::vector<std::pair<int32_t, uint8_t>> refs;
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
-    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
-        // Free numbers hold nothing; a row of any other type (a damaged
-        // row's type may be any byte, NUL included), or a number no section
-        // lists, may still lead to an object, as it does for the reader and
-        // for every other writer: the reader then finds it where the scan
-        // of the file does.
-        const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
-        if (!e || e->T == 'f') continue;
+    // Lists object Num when it is one to write, with its references.
+    auto list = [&](int32_t num) {
         use.Next();
         TPDFObject* o = nullptr;
         try {
@@ -323,7 +319,7 @@ void TKPLLinearizer::ListObjects() {
         // layout (not of its content), are left out.
         const TSmartRewrite rewrite = FReader->RewriteOf(num, o);
         if (rewrite == rwLost) FLostObject = true;
-        if (rewrite != rwWrite) continue;
+        if (rewrite != rwWrite) return;
         TObjInfo info;
         info.Num = num;
         TPDFDictionary* d = ObjAs<TPDFDictionary>(o);
@@ -352,6 +348,37 @@ void TKPLLinearizer::ListObjects() {
         info.RefEnd = static_cast<uint32_t>(rawRefs.size());
         FIndex.emplace(num, static_cast<int32_t>(FObjs.size()));
         FObjs.push_back(info);
+    };
+    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
+        // Free numbers hold nothing; a row of any other type (a damaged
+        // row's type may be any byte, NUL included), or a number no section
+        // lists, may still lead to an object, as it does for the reader and
+        // for every other writer: the reader then finds it where the scan
+        // of the file does.
+        const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
+        if (!e || e->T == 'f') continue;
+        list(num);
+    }
+    // A table that lost its last rows (with a /Size that lost them too)
+    // leaves objects out of the walk that the document still names: every
+    // reader finds them where the scan of the file does, so they are
+    // written too, with whatever they name in turn. Numbers the walk
+    // visited already are not read again.
+    std::unordered_set<int32_t> tried;
+    std::vector<int32_t> named;
+    auto name = [&](int32_t Num) {
+        if (Num > 0 && Num <= TPDFDocument::kMaxXRefRows && !FReader->Entry(Num) &&
+            !FIndex.count(Num) && tried.insert(Num).second)
+            named.push_back(Num);
+    };
+    if (TPDFDictionary* t = FReader->TrailerDict())
+        ForEachRef(t, [&](TPDFIndRef* r) { name(r->ObjNum); });
+    for (size_t next = 0;;) {
+        for (; next < rawRefs.size(); ++next) name(rawRefs[next]);
+        if (named.empty()) break;
+        const int32_t num = named.back();
+        named.pop_back();
+        list(num);
     }
     // References to objects that are not listed are dropped.
     FRefs.reserve(rawRefs.size());
@@ -416,6 +443,7 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4
         }
         auto* array = ObjAs<TPDFArray>(value);
         if (!array) return kids;
+        FKidsHolders.insert(holder);
         std::vector<std::pair<int32_t, uint8_t>> refs;
         for (int32_t i = 0; i < array->Count(); ++i) {
             TPDFObject* item = array->GetItem(i);
@@ -912,6 +940,7 @@ void TKPLLinearizer::CopyObject(int32_t Index) {
         PushDownInherited(Index, d);
     Renumber(obj);
     RenumberCopies(Index, obj);
+    if (FKidsHolders.count(Index)) DropUnwrittenKids(obj);
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FPagesRoot >= 0)
         d->Add("Pages", FScratch->NewIndirectRef(FObjs[FPagesRoot].NewNum, 0));
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FOutlineDict >= 0)
@@ -955,6 +984,17 @@ void TKPLLinearizer::RenumberCopies(int32_t Index, TPDFObject* Obj) const {
             break;
         }
     }
+}
+
+void TKPLLinearizer::DropUnwrittenKids(TPDFObject* Obj) const {
+    // A kid that names nothing written (no object, or one that is no page
+    // or node to any reader) held no page: a /Kids array never names object
+    // 0, which a reader of the copy could take for a lost page.
+    TPDFArray* kids = ObjAs<TPDFArray>(Obj);
+    if (auto* d = ObjAs<TPDFDictionary>(Obj)) kids = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", false));
+    if (!kids) return;
+    for (int32_t i = kids->Count() - 1; i >= 0; --i)
+        if (auto* r = ObjAs<TPDFIndRef>(kids->GetItem(i)); r && r->ObjNum == 0) kids->Delete(i);
 }
 
 void TKPLLinearizer::CopyObjects(const std::vector<int32_t>& Indexes) {
@@ -1265,6 +1305,10 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     // An object that cannot be read, or no catalog to open the copy on: the
     // copy would lack what the file holds, so none is written.
     if (FLostObject || FCatalog < 0) return false;
+    // Every page the tree holds is written under a number of its own, or
+    // nothing is: a copy that lost a page is no copy.
+    for (int32_t page : FPages)
+        if (FObjs[page].NewNum <= 0) return false;
 
     FLinDictPosition = FOutStream->Position();
     // Room for the first-page table: its entries and the trailer with the
