@@ -15,7 +15,6 @@
 #include "direct/SmartReader.h"
 #include "direct/SmartWriter.h"
 #include "document/ByteSource.h"
-#include "document/Document.h"
 #include "document/PageTreeNode.h"
 #include "platform/files/FileStream.h"
 #include "platform/files/Stream.h"
@@ -359,25 +358,13 @@ void TKPLLinearizer::ListObjects() {
         if (!e || e->T == 'f') continue;
         list(num);
     }
-    // A table that lost its last rows (with a /Size that lost them too)
-    // leaves objects out of the walk that the document still names: every
-    // reader finds them where the scan of the file does, so they are
-    // written too, with whatever they name in turn. Numbers the walk
-    // visited already are not read again.
-    std::unordered_set<int32_t> tried;
-    std::vector<int32_t> named;
-    auto name = [&](int32_t Num) {
-        if (Num > 0 && Num <= TPDFDocument::kMaxXRefRows && !FReader->Entry(Num) &&
-            !FIndex.count(Num) && tried.insert(Num).second)
-            named.push_back(Num);
-    };
-    if (TPDFDictionary* t = FReader->TrailerDict())
-        ForEachRef(t, [&](TPDFIndRef* r) { name(r->ObjNum); });
+    // Objects no row lists that the document still names are written too.
+    TUnlistedObjects unlisted(*FReader);
+    if (TPDFDictionary* t = FReader->TrailerDict()) unlisted.NamedBy(t);
     for (size_t next = 0;;) {
-        for (; next < rawRefs.size(); ++next) name(rawRefs[next]);
-        if (named.empty()) break;
-        const int32_t num = named.back();
-        named.pop_back();
+        for (; next < rawRefs.size(); ++next) unlisted.Named(rawRefs[next]);
+        const int32_t num = unlisted.Next();
+        if (num == 0) break;
         list(num);
     }
     // References to objects that are not listed are dropped.

@@ -1,7 +1,8 @@
 // A damaged page tree (a table that lost its last rows, a broken /Type key on
 // a node or a page, an object written twice, a kid that names no page) reads
 // as the same pages on every road: loaded into memory, opened for direct
-// access, linearized and merged in one pass.
+// access, linearized, transformed into a compact file and merged in one
+// pass.
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
@@ -206,7 +207,8 @@ std::vector<Case> Cases() {
 
 TEST(DamagedTreeRoads, EveryRoadReadsTheSamePages) {
     vpltest::TempDir dir;
-    const fs::path in = dir / "in.pdf", merged = dir / "merged.pdf", linear = dir / "linear.pdf";
+    const fs::path in = dir / "in.pdf", merged = dir / "merged.pdf", linear = dir / "linear.pdf",
+                   compact = dir / "compact.pdf";
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.Name);
         const std::string want = c.Pages + " (" + std::to_string(c.Pages.size()) + ")";
@@ -220,6 +222,15 @@ TEST(DamagedTreeRoads, EveryRoadReadsTheSamePages) {
         EXPECT_EQ(LoadedLetters(linear), want);
         EXPECT_EQ(DirectLetters(linear), want);
         EXPECT_EQ(KidsNamingObjectZero(vpltest::ReadFile(linear)), 0);
+
+        for (int32_t type : {1, 2}) {
+            SCOPED_TRACE("transform type " + std::to_string(type));
+            fs::remove(compact);
+            TVelmoPDF T;
+            EXPECT_EQ(T.TransformFile(Wide(in), u"", Wide(compact), type, 0), 1);
+            EXPECT_EQ(LoadedLetters(compact), want);
+            EXPECT_EQ(DirectLetters(compact), want);
+        }
 
         // A merge of the file with itself holds its pages twice, or is
         // refused: it never holds other pages.
