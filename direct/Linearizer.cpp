@@ -245,6 +245,7 @@ void TKPLLinearizer::ClearAnalysis() {
     FNodePages.clear();
     FDirectKidsOf.clear();
     FKidsHolders.clear();
+    FTreeTooLarge = false;
     FPagesRoot = -1;
     FMadeRoot = -1;
     FMadePage = -1;
@@ -484,11 +485,18 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4
         Stack.push_back(std::move(f));
     };
     std::vector<Frame> stack;
+    // Source numbers of the nodes being walked, and how often each is.
+    std::unordered_map<int32_t, int32_t> walking;
+    // Copies of nodes stop at a bound tied to the file's objects: a tree
+    // that lists a node twice at every level would double with each.
+    const size_t copyLimit = 8 * FObjs.size() + 4096;
     enter(stack, RootIndex, Above);
+    ++walking[FObjs[RootIndex].Num];
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.Next >= f.Kids.size()) {
             FNodePages[f.Node] = static_cast<int32_t>(FPages.size() - f.FirstPage);
+            --walking[FObjs[f.Node].Num];
             stack.pop_back();
             continue;
         }
@@ -498,10 +506,33 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4
         int32_t kid = listed;
         if (!(FObjs[kid].Flags & fDict)) continue;
         if (FObjs[kid].Flags & fHasKids) {
-            // A node met again would loop.
-            if (FObjs[kid].Flags & (fTreeNode | fTreePage)) continue;
+            if (FObjs[kid].Flags & fTreePage) continue;
+            if (FObjs[kid].Flags & fTreeNode) {
+                // A node met again below itself would loop: it holds no
+                // page there. Listed again elsewhere, every reader meets
+                // its pages again: a copy of it is written, whose kids
+                // become copies in turn, so that the counts and the hint
+                // tables describe every page a reader meets. A node whose
+                // /Kids array stands in an object of its own keeps the one
+                // array, and is not copied.
+                if (walking[FObjs[kid].Num] > 0 || !FKidsHolders.count(kid)) continue;
+                if (FObjs.size() > copyLimit) {
+                    FTreeTooLarge = true;
+                    continue;
+                }
+                TObjInfo copy;
+                copy.Num = FObjs[kid].Num;
+                copy.RefStart = FObjs[kid].RefStart;
+                copy.RefEnd = FObjs[kid].RefEnd;
+                copy.Flags = static_cast<uint16_t>(FObjs[kid].Flags & ~fTreeNode);
+                kid = static_cast<int32_t>(FObjs.size());
+                FObjs.push_back(copy);
+                FKidCopies[holder].push_back({copy.Num, occurrence, kid});
+                FCopyParent.emplace(kid, f.Node);
+            }
             const std::array<int32_t, 4> above = f.Inh;
             enter(stack, kid, above);
+            ++walking[FObjs[kid].Num];
             continue;
         }
         if (FObjs[kid].Flags & fTreeNode) continue;
@@ -1291,7 +1322,7 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     Analyse();
     // An object that cannot be read, or no catalog to open the copy on: the
     // copy would lack what the file holds, so none is written.
-    if (FLostObject || FCatalog < 0) return false;
+    if (FLostObject || FTreeTooLarge || FCatalog < 0) return false;
     // Every page the tree holds is written under a number of its own, or
     // nothing is: a copy that lost a page is no copy.
     for (int32_t page : FPages)

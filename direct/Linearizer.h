@@ -197,6 +197,9 @@ private:
     bool FSaved = false;
     // An object the file holds could not be read: nothing is written.
     bool FLostObject = false;
+    // The page tree lists its nodes again more often than the copies of
+    // them could be written: nothing is written.
+    bool FTreeTooLarge = false;
 
     // Every listed object (those the table lists by ascending source
     // number, then those only references lead to), and its references

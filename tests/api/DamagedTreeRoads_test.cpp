@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <velmopdf/VelmoPDF.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/api/ApiTestHelpers.h"
@@ -71,6 +74,21 @@ int KidsNamingObjectZero(const std::string& Text) {
             ++found;
     }
     return found;
+}
+
+// The page count a linearized file states: its /N, and the /Count of its
+// root (the largest /Count of the file); -1 for one not found.
+std::pair<int, int> StatedPages(const std::string& Text) {
+    auto numberAfter = [&](size_t At) {
+        const size_t digit = Text.find_first_not_of(" \r\n", At);
+        return digit == std::string::npos ? -1 : std::atoi(Text.c_str() + digit);
+    };
+    const size_t lin = Text.find("/Linearized");
+    const size_t n = lin == std::string::npos ? lin : Text.find("/N", lin);
+    int count = -1;
+    for (size_t at = Text.find("/Count"); at != std::string::npos; at = Text.find("/Count", at + 1))
+        count = std::max(count, numberAfter(at + 6));
+    return {n == std::string::npos ? -1 : numberAfter(n + 2), count};
 }
 
 struct Case {
@@ -171,6 +189,8 @@ std::vector<Case> Cases() {
                    with(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 99 0 R 6 0 R] /Count 4 >>"), "ABCD"});
     out.push_back({"a kid that names object 0",
                    with(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 0 0 R 6 0 R] /Count 4 >>"), "ABCD"});
+    out.push_back({"a node listed twice",
+                   with(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R 6 0 R] /Count 4 >>"), "ABCDCD"});
     out.push_back({"a kid that names a stream",
                    with(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 13 0 R 6 0 R] /Count 4 >>"), "ABCD"});
     {
@@ -221,7 +241,10 @@ TEST(DamagedTreeRoads, EveryRoadReadsTheSamePages) {
         EXPECT_EQ(Z.LinearizeFile(Wide(in), u"", Wide(linear), 0), 1);
         EXPECT_EQ(LoadedLetters(linear), want);
         EXPECT_EQ(DirectLetters(linear), want);
-        EXPECT_EQ(KidsNamingObjectZero(vpltest::ReadFile(linear)), 0);
+        const std::string linearText = vpltest::ReadFile(linear);
+        EXPECT_EQ(KidsNamingObjectZero(linearText), 0);
+        const int pages = static_cast<int>(c.Pages.size());
+        EXPECT_EQ(StatedPages(linearText), std::make_pair(pages, pages));
 
         for (int32_t type : {1, 2}) {
             SCOPED_TRACE("transform type " + std::to_string(type));
