@@ -244,6 +244,8 @@ void TKPLLinearizer::ClearAnalysis() {
     FDirectKids.clear();
     FNodePages.clear();
     FDirectKidsOf.clear();
+    FKidsHolders.clear();
+    FTreeTooLarge = false;
     FPagesRoot = -1;
     FMadeRoot = -1;
     FMadePage = -1;
@@ -303,14 +305,8 @@ void TKPLLinearizer::ListObjects() {
     TLinearizerScratch use(scratch);
     std::vector<std::pair<int32_t, uint8_t>> refs;
     std::vector<int32_t> rawRefs;  // source numbers first, indexes later
-    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
-        // Free numbers hold nothing; a row of any other type (a damaged
-        // row's type may be any byte, NUL included), or a number no section
-        // lists, may still lead to an object, as it does for the reader and
-        // for every other writer: the reader then finds it where the scan
-        // of the file does.
-        const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
-        if (!e || e->T == 'f') continue;
+    // Lists object Num when it is one to write, with its references.
+    auto list = [&](int32_t num) {
         use.Next();
         TPDFObject* o = nullptr;
         try {
@@ -323,7 +319,7 @@ void TKPLLinearizer::ListObjects() {
         // layout (not of its content), are left out.
         const TSmartRewrite rewrite = FReader->RewriteOf(num, o);
         if (rewrite == rwLost) FLostObject = true;
-        if (rewrite != rwWrite) continue;
+        if (rewrite != rwWrite) return;
         TObjInfo info;
         info.Num = num;
         TPDFDictionary* d = ObjAs<TPDFDictionary>(o);
@@ -352,6 +348,25 @@ void TKPLLinearizer::ListObjects() {
         info.RefEnd = static_cast<uint32_t>(rawRefs.size());
         FIndex.emplace(num, static_cast<int32_t>(FObjs.size()));
         FObjs.push_back(info);
+    };
+    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
+        // Free numbers hold nothing; a row of any other type (a damaged
+        // row's type may be any byte, NUL included), or a number no section
+        // lists, may still lead to an object, as it does for the reader and
+        // for every other writer: the reader then finds it where the scan
+        // of the file does.
+        const TSmartPDFReader::TPDFXRefEntry* e = FReader->Entry(num);
+        if (!e || e->T == 'f') continue;
+        list(num);
+    }
+    // Objects no row lists that the document still names are written too.
+    TUnlistedObjects unlisted(*FReader);
+    if (TPDFDictionary* t = FReader->TrailerDict()) unlisted.NamedBy(t);
+    for (size_t next = 0;;) {
+        for (; next < rawRefs.size(); ++next) unlisted.Named(rawRefs[next]);
+        const int32_t num = unlisted.Next();
+        if (num == 0) break;
+        list(num);
     }
     // References to objects that are not listed are dropped.
     FRefs.reserve(rawRefs.size());
@@ -416,6 +431,7 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4
         }
         auto* array = ObjAs<TPDFArray>(value);
         if (!array) return kids;
+        FKidsHolders.insert(holder);
         std::vector<std::pair<int32_t, uint8_t>> refs;
         for (int32_t i = 0; i < array->Count(); ++i) {
             TPDFObject* item = array->GetItem(i);
@@ -469,11 +485,18 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4
         Stack.push_back(std::move(f));
     };
     std::vector<Frame> stack;
+    // Source numbers of the nodes being walked, and how often each is.
+    std::unordered_map<int32_t, int32_t> walking;
+    // Copies of nodes stop at a bound tied to the file's objects: a tree
+    // that lists a node twice at every level would double with each.
+    const size_t copyLimit = 8 * FObjs.size() + 4096;
     enter(stack, RootIndex, Above);
+    ++walking[FObjs[RootIndex].Num];
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.Next >= f.Kids.size()) {
             FNodePages[f.Node] = static_cast<int32_t>(FPages.size() - f.FirstPage);
+            --walking[FObjs[f.Node].Num];
             stack.pop_back();
             continue;
         }
@@ -483,10 +506,33 @@ void TKPLLinearizer::ReadPageTree(int32_t RootIndex, const std::array<int32_t, 4
         int32_t kid = listed;
         if (!(FObjs[kid].Flags & fDict)) continue;
         if (FObjs[kid].Flags & fHasKids) {
-            // A node met again would loop.
-            if (FObjs[kid].Flags & (fTreeNode | fTreePage)) continue;
+            if (FObjs[kid].Flags & fTreePage) continue;
+            if (FObjs[kid].Flags & fTreeNode) {
+                // A node met again below itself would loop: it holds no
+                // page there. Listed again elsewhere, every reader meets
+                // its pages again: a copy of it is written, whose kids
+                // become copies in turn, so that the counts and the hint
+                // tables describe every page a reader meets. A node whose
+                // /Kids array stands in an object of its own keeps the one
+                // array, and is not copied.
+                if (walking[FObjs[kid].Num] > 0 || !FKidsHolders.count(kid)) continue;
+                if (FObjs.size() > copyLimit) {
+                    FTreeTooLarge = true;
+                    continue;
+                }
+                TObjInfo copy;
+                copy.Num = FObjs[kid].Num;
+                copy.RefStart = FObjs[kid].RefStart;
+                copy.RefEnd = FObjs[kid].RefEnd;
+                copy.Flags = static_cast<uint16_t>(FObjs[kid].Flags & ~fTreeNode);
+                kid = static_cast<int32_t>(FObjs.size());
+                FObjs.push_back(copy);
+                FKidCopies[holder].push_back({copy.Num, occurrence, kid});
+                FCopyParent.emplace(kid, f.Node);
+            }
             const std::array<int32_t, 4> above = f.Inh;
             enter(stack, kid, above);
+            ++walking[FObjs[kid].Num];
             continue;
         }
         if (FObjs[kid].Flags & fTreeNode) continue;
@@ -912,6 +958,7 @@ void TKPLLinearizer::CopyObject(int32_t Index) {
         PushDownInherited(Index, d);
     Renumber(obj);
     RenumberCopies(Index, obj);
+    if (FKidsHolders.count(Index)) DropUnwrittenKids(obj);
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FPagesRoot >= 0)
         d->Add("Pages", FScratch->NewIndirectRef(FObjs[FPagesRoot].NewNum, 0));
     if (auto* d = ObjAs<TPDFDictionary>(obj); d && Index == FCatalog && FOutlineDict >= 0)
@@ -955,6 +1002,17 @@ void TKPLLinearizer::RenumberCopies(int32_t Index, TPDFObject* Obj) const {
             break;
         }
     }
+}
+
+void TKPLLinearizer::DropUnwrittenKids(TPDFObject* Obj) const {
+    // A kid that names nothing written (no object, or one that is no page
+    // or node to any reader) held no page: a /Kids array never names object
+    // 0, which a reader of the copy could take for a lost page.
+    TPDFArray* kids = ObjAs<TPDFArray>(Obj);
+    if (auto* d = ObjAs<TPDFDictionary>(Obj)) kids = ObjAs<TPDFArray>(d->FindValueByKeyName("Kids", false));
+    if (!kids) return;
+    for (int32_t i = kids->Count() - 1; i >= 0; --i)
+        if (auto* r = ObjAs<TPDFIndRef>(kids->GetItem(i)); r && r->ObjNum == 0) kids->Delete(i);
 }
 
 void TKPLLinearizer::CopyObjects(const std::vector<int32_t>& Indexes) {
@@ -1264,7 +1322,11 @@ bool TKPLLinearizer::SaveToStream(TStream* OutStream) {
     Analyse();
     // An object that cannot be read, or no catalog to open the copy on: the
     // copy would lack what the file holds, so none is written.
-    if (FLostObject || FCatalog < 0) return false;
+    if (FLostObject || FTreeTooLarge || FCatalog < 0) return false;
+    // Every page the tree holds is written under a number of its own, or
+    // nothing is: a copy that lost a page is no copy.
+    for (int32_t page : FPages)
+        if (FObjs[page].NewNum <= 0) return false;
 
     FLinDictPosition = FOutStream->Position();
     // Room for the first-page table: its entries and the trailer with the

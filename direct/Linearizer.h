@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velmo {
@@ -128,6 +129,9 @@ private:
     // After Renumber: the repeats of a page tree's /Kids name their copies,
     // and a copy names its node as parent.
     void RenumberCopies(int32_t Index, TPDFObject* Obj) const;
+    // After those: a /Kids array (Obj, or Obj's /Kids) loses the kids that
+    // name no written object.
+    void DropUnwrittenKids(TPDFObject* Obj) const;
     void SetLengths();
     void FillPageInfo();
     std::string BuildHintData(bool Estimate, int64_t& SharedOffset, int64_t& OutlineOffset);
@@ -193,8 +197,12 @@ private:
     bool FSaved = false;
     // An object the file holds could not be read: nothing is written.
     bool FLostObject = false;
+    // The page tree lists its nodes again more often than the copies of
+    // them could be written: nothing is written.
+    bool FTreeTooLarge = false;
 
-    // Every listed object, by ascending source number, and its references
+    // Every listed object (those the table lists by ascending source
+    // number, then those only references lead to), and its references
     // (indexes into FObjs) with the key they stand under.
     std::vector<TObjInfo> FObjs;
     std::unordered_map<int32_t, int32_t> FIndex;  // source number -> FObjs index
@@ -235,6 +243,9 @@ private:
     // holder of the array and its place there; per holder, those places.
     std::unordered_map<int32_t, std::pair<int32_t, int32_t>> FDirectKids;
     std::unordered_map<int32_t, std::vector<std::pair<int32_t, int32_t>>> FDirectKidsOf;
+    // The holders of the tree's /Kids arrays (the nodes, or the array
+    // objects they name), by index.
+    std::unordered_set<int32_t> FKidsHolders;
     // The root of the page tree the catalog is written with when it is not
     // the one the catalog names (index into FObjs), -1 otherwise.
     int32_t FPagesRoot = -1;

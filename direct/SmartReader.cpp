@@ -956,4 +956,36 @@ void TSmartPDFReader::FixTrailer() {
         t->DeleteEntryByKeyName(key);
 }
 
+void TUnlistedObjects::Named(int32_t Num) {
+    if (Num > 0 && Num <= TPDFDocument::kMaxXRefRows && !FReader.Entry(Num) &&
+        FTried.insert(Num).second)
+        FWaiting.push_back(Num);
+}
+
+void TUnlistedObjects::NamedBy(TPDFObject* Obj) {
+    std::vector<std::pair<TPDFObject*, int>> work{{Obj, 0}};
+    while (!work.empty()) {
+        auto [o, depth] = work.back();
+        work.pop_back();
+        if (!o || depth > kMaxObjectDepth) continue;
+        if (auto* r = ObjAs<TPDFIndRef>(o)) {
+            Named(r->ObjNum);
+            continue;
+        }
+        if (auto* st = ObjAs<TPDFStream>(o)) o = st->Dictionary();
+        if (auto* d = ObjAs<TPDFDictionary>(o)) {
+            for (const TPDFEntry& e : d->GetEntries()) work.emplace_back(e.Value, depth + 1);
+        } else if (auto* a = ObjAs<TPDFArray>(o)) {
+            for (TPDFObject* item : a->LiveItems()) work.emplace_back(item, depth + 1);
+        }
+    }
+}
+
+int32_t TUnlistedObjects::Next() {
+    if (FWaiting.empty()) return 0;
+    const int32_t num = FWaiting.back();
+    FWaiting.pop_back();
+    return num;
+}
+
 }  // namespace velmo

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -277,6 +278,27 @@ private:
     // sorted by key; and every header position found, sorted.
     std::vector<std::pair<uint64_t, int64_t>> FRawIndex;
     std::vector<int64_t> FRawPositions;
+};
+
+// The objects a table that lost its last rows (with a /Size that lost them
+// too) leaves out of a walk by number (NextNumber) while the document still
+// names them: every reader finds them where the scan of the file does, so a
+// rewrite writes them too, with whatever they name in turn. The rewrite
+// tells it the numbers the trailer and every object it writes name; Next
+// gives each number no row lists, once.
+class TUnlistedObjects {
+public:
+    explicit TUnlistedObjects(const TSmartPDFReader& Reader) : FReader(Reader) {}
+    void Named(int32_t Num);
+    // Every reference inside Obj (a stream's dictionary included).
+    void NamedBy(TPDFObject* Obj);
+    // The next number to read, 0 when none is left.
+    int32_t Next();
+
+private:
+    const TSmartPDFReader& FReader;
+    std::unordered_set<int32_t> FTried;
+    std::vector<int32_t> FWaiting;
 };
 
 }  // namespace velmo

@@ -49,6 +49,7 @@ void TVelmoPDFTransformer::Clear() {
     FReader = nullptr;
     FLink.reset();
     FOriginalVersion.clear();
+    FKept.clear();
     FObjNumMapping.clear();
     FFarMapping.clear();
     FObjectsKept = 0;
@@ -107,7 +108,7 @@ bool TVelmoPDFTransformer::SaveToStream(TStream& Target) {
     TSmartPDFWriter writer(Target);
     writer.New(FOriginalVersion);
     BuildMapping();
-    if (FLostObject) return false;
+    if (FLostObject || !KeepsEveryPage()) return false;
     CopyObjects(writer);
 
     FReader->FixTrailer();
@@ -125,14 +126,16 @@ bool TVelmoPDFTransformer::SaveToStream(TStream& Target) {
 }
 
 void TVelmoPDFTransformer::BuildMapping() {
-    // Indexed by number as far as the reader's table is; sparse numbers
-    // beyond it get a pair each.
+    FKept.clear();
     FObjNumMapping.assign(std::max<size_t>(FReader->DenseRows(), 1), 0);
     FFarMapping.clear();
     FObjectsKept = 0;
     FLostObject = false;
     TPDFStructure scratch;
-    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
+    // Objects no row lists that the document still names are written too.
+    TUnlistedObjects unlisted(*FReader);
+    unlisted.NamedBy(FReader->TrailerDict());
+    auto take = [&](int32_t num) {
         // Cross-reference and object streams describe where the input kept
         // its objects; the output lists every object in a table of its own
         // and writes the objects of object streams one by one, so they are
@@ -140,11 +143,8 @@ void TVelmoPDFTransformer::BuildMapping() {
         TPDFObject* obj = FReader->GetObject(num, &scratch);
         switch (FReader->RewriteOf(num, obj)) {
             case rwWrite:
-                ++FObjectsKept;
-                if (static_cast<size_t>(num) < FObjNumMapping.size())
-                    FObjNumMapping[static_cast<size_t>(num)] = FObjectsKept;
-                else
-                    FFarMapping.emplace_back(num, FObjectsKept);
+                FKept.push_back(num);
+                unlisted.NamedBy(obj);
                 break;
             case rwLost:
                 FLostObject = true;
@@ -153,7 +153,28 @@ void TVelmoPDFTransformer::BuildMapping() {
                 break;
         }
         scratch.Clear();
+    };
+    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) take(num);
+    for (int32_t num = unlisted.Next(); num > 0; num = unlisted.Next()) take(num);
+    // Numbered from 1 in the order of the old numbers, indexed by number as
+    // far as the reader's table is; sparse numbers beyond it get a pair each.
+    std::sort(FKept.begin(), FKept.end());
+    for (int32_t num : FKept) {
+        ++FObjectsKept;
+        if (static_cast<size_t>(num) < FObjNumMapping.size())
+            FObjNumMapping[static_cast<size_t>(num)] = FObjectsKept;
+        else
+            FFarMapping.emplace_back(num, FObjectsKept);
     }
+}
+
+bool TVelmoPDFTransformer::KeepsEveryPage() {
+    const int32_t pages = FDoc->PageCount();
+    for (int32_t p = 1; p <= pages; ++p) {
+        const TPDFIndRef* ref = FDoc->FindPage(p);
+        if (ref && NewNumber(ref->ObjNum) == 0) return false;
+    }
+    return true;
 }
 
 int32_t TVelmoPDFTransformer::NewNumber(int32_t OldNum) const {
@@ -204,9 +225,8 @@ void TVelmoPDFTransformer::CopyObjects(TSmartPDFWriter& Writer) {
     const bool clearMetadata = !FInfo->Encryption().EncryptMetadata;
     TPDFStructure scratch;
     std::string text;
-    for (int32_t num = FReader->NextNumber(0); num > 0; num = FReader->NextNumber(num)) {
+    for (int32_t num : FKept) {
         const int32_t newNum = NewNumber(num);
-        if (newNum == 0) continue;
         TPDFObject* obj = FReader->GetObject(num, &scratch);
         // The number was given out when the object was read for the
         // mapping: it is written whatever a second read gives, or the

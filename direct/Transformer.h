@@ -45,7 +45,8 @@ public:
     void SetTransformType(int32_t TransformType, int32_t Options);
     // Writes the output through a temporary file that replaces FileName only
     // once complete. False, with nothing written, when nothing is open, the
-    // file cannot be made or the trailer does not copy as a dictionary.
+    // file cannot be made, an object or a page of the file would be lost or
+    // the trailer does not copy as a dictionary.
     // Stream errors pass to the caller. Meant to run once per open.
     bool SaveToFile(const std::u16string& FileName);
     // The output onto Target from its position; False as for SaveToFile
@@ -70,6 +71,9 @@ private:
     TVelmoPDFTransformResult Opened();
     // Numbers of the objects that parse, in ascending order, get 1, 2, ...
     void BuildMapping();
+    // Every page the document's tree holds is among the objects kept: an
+    // output that lost a page is not written.
+    bool KeepsEveryPage();
     void CopyObjects(TSmartPDFWriter& Writer);
     // Every reference inside Obj (Obj included) gets the new number of its
     // target and generation 0; one to an object the output does not hold
@@ -86,6 +90,8 @@ private:
     TSmartPDFInfo* FInfo = nullptr;
     TSmartPDFDocument* FDoc = nullptr;
     std::string FOriginalVersion;
+    // Old numbers of the objects written, ascending.
+    std::vector<int32_t> FKept;
     std::vector<int32_t> FObjNumMapping;
     std::vector<std::pair<int32_t, int32_t>> FFarMapping;
     int32_t FObjectsKept = 0;
