@@ -10,6 +10,7 @@
 #include "core/Flate.h"
 #include "core/Objects.h"
 #include "core/Structure.h"
+#include "direct/ObjectRefs.h"
 #include "direct/SmartDocument.h"
 #include "direct/SmartInfo.h"
 #include "direct/SmartReader.h"
@@ -110,27 +111,6 @@ void CollectRefs(TPDFObject* O, std::vector<std::pair<int32_t, uint8_t>>& Out) {
             const auto items = a->LiveItems();
             for (auto i = items.rbegin(); i != items.rend(); ++i)
                 if (*i) work.push_back({*i, it.Depth + 1, it.Key});
-        }
-    }
-}
-
-// Every reference object inside O.
-template <typename F>
-void ForEachRef(TPDFObject* O, F&& Fn) {
-    std::vector<std::pair<TPDFObject*, int>> work{{O, 0}};
-    while (!work.empty()) {
-        auto [o, depth] = work.back();
-        work.pop_back();
-        if (!o || depth > kMaxObjectDepth) continue;
-        if (auto* r = ObjAs<TPDFIndRef>(o)) {
-            Fn(r);
-            continue;
-        }
-        if (auto* s = ObjAs<TPDFStream>(o)) o = s->Dictionary();
-        if (auto* d = ObjAs<TPDFDictionary>(o)) {
-            for (const TPDFEntry& e : d->GetEntries()) work.emplace_back(e.Value, depth + 1);
-        } else if (auto* a = ObjAs<TPDFArray>(o)) {
-            for (TPDFObject* item : a->LiveItems()) work.emplace_back(item, depth + 1);
         }
     }
 }

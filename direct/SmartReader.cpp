@@ -9,6 +9,7 @@
 #include "core/PdfLexer.h"
 #include "core/StringHelpers.h"
 #include "core/Structure.h"
+#include "direct/ObjectRefs.h"
 #include "document/ByteSource.h"
 #include "document/Document.h"
 #include "document/IndObj.h"
@@ -963,22 +964,7 @@ void TUnlistedObjects::Named(int32_t Num) {
 }
 
 void TUnlistedObjects::NamedBy(TPDFObject* Obj) {
-    std::vector<std::pair<TPDFObject*, int>> work{{Obj, 0}};
-    while (!work.empty()) {
-        auto [o, depth] = work.back();
-        work.pop_back();
-        if (!o || depth > kMaxObjectDepth) continue;
-        if (auto* r = ObjAs<TPDFIndRef>(o)) {
-            Named(r->ObjNum);
-            continue;
-        }
-        if (auto* st = ObjAs<TPDFStream>(o)) o = st->Dictionary();
-        if (auto* d = ObjAs<TPDFDictionary>(o)) {
-            for (const TPDFEntry& e : d->GetEntries()) work.emplace_back(e.Value, depth + 1);
-        } else if (auto* a = ObjAs<TPDFArray>(o)) {
-            for (TPDFObject* item : a->LiveItems()) work.emplace_back(item, depth + 1);
-        }
-    }
+    ForEachRef(Obj, [this](TPDFIndRef* R) { Named(R->ObjNum); });
 }
 
 int32_t TUnlistedObjects::Next() {

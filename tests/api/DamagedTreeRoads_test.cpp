@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/PageLetters.h"
 #include "tests/document/PdfBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,40 +27,18 @@ namespace damaged_tree_roads_test {
 using vpltest::PdfBuilder;
 using vpltest::Wide;
 
-// The letter a page shows, '?' for none or more than one.
-char Letter(const std::u16string& Text) {
-    char found = '?';
-    for (char16_t c : Text) {
-        if (c < u'A' || c > u'Z') continue;
-        if (found != '?') return '?';
-        found = static_cast<char>(c);
-    }
-    return found;
-}
-
-// The letters of the pages of File as direct access reads them, and its
-// page count.
+// The letters of the pages of File and its page count, as direct access
+// reads them and loaded into memory.
 std::string DirectLetters(const fs::path& File) {
-    TVelmoPDF L;
-    const int32_t H = L.DAOpenFileReadOnly(Wide(File), u"");
-    if (H == 0) return "not opened";
-    const int32_t n = L.DAGetPageCount(H);
-    std::string out;
-    for (int32_t p = 1; p <= n && p <= 20; ++p)
-        out += Letter(L.DAExtractPageText(H, L.DAFindPage(H, p), 0));
-    return out + " (" + std::to_string(n) + ")";
+    int32_t n = 0;
+    const std::string letters = vpltest::DirectPageLetters(File, false, &n);
+    return letters == "not opened" ? letters : letters + " (" + std::to_string(n) + ")";
 }
 
-// The letters of the pages of File, loaded into memory, and its page count.
 std::string LoadedLetters(const fs::path& File) {
-    TVelmoPDF L;
-    if (L.LoadFromFile(Wide(File), u"") != 1) return "not loaded";
-    std::string out;
-    for (int32_t p = 1; p <= L.PageCount() && p <= 20; ++p) {
-        L.SelectPage(p);
-        out += Letter(L.GetPageText(0));
-    }
-    return out + " (" + std::to_string(L.PageCount()) + ")";
+    int32_t n = 0;
+    const std::string letters = vpltest::LoadedPageLetters(File, &n);
+    return letters == "not loaded" ? letters : letters + " (" + std::to_string(n) + ")";
 }
 
 // The references to object 0 that the /Kids arrays of a file's text hold.

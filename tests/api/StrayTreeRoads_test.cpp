@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/api/ApiTestHelpers.h"
+#include "tests/api/PageLetters.h"
 #include "tests/document/StrayTreeCases.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,53 +20,15 @@ namespace fs = std::filesystem;
 namespace velmo {
 namespace stray_tree_roads_test {
 
+using vpltest::DirectPageLetters;
+using vpltest::LoadedPageLetters;
 using vpltest::Wide;
-
-// The letter each page shows: what its content string shows, or what its
-// extracted text holds, '?' for none or more than one.
-char Letter(const std::u16string& Text) {
-    char found = '?';
-    for (char16_t c : Text) {
-        if (c < u'A' || c > u'Z') continue;
-        if (found != '?') return '?';
-        found = static_cast<char>(c);
-    }
-    return found;
-}
 
 std::string Letters(const std::vector<std::string>& Contents) {
     std::string out;
     for (const std::string& c : Contents) {
         const size_t at = c.find('(');
         out += at == std::string::npos ? '?' : c[at + 1];
-    }
-    return out;
-}
-
-// The letters of the pages of File, as direct access reads their text:
-// asked for in page order, or from the last page back (each page number
-// then found by counting instead of by a step from the page before).
-std::string DirectLetters(const fs::path& File, bool Backwards = false) {
-    TVelmoPDF L;
-    const int32_t H = L.DAOpenFileReadOnly(Wide(File), u"");
-    if (H == 0) return "not opened";
-    const int32_t count = std::min(L.DAGetPageCount(H), 20);
-    std::string out(static_cast<size_t>(std::max(count, 0)), ' ');
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t p = Backwards ? count - i : i + 1;
-        out[static_cast<size_t>(p - 1)] = Letter(L.DAExtractPageText(H, L.DAFindPage(H, p), 0));
-    }
-    return out;
-}
-
-// The letters of the pages of File, loaded into memory.
-std::string LoadedLetters(const fs::path& File) {
-    TVelmoPDF L;
-    if (L.LoadFromFile(Wide(File), u"") != 1) return "not loaded";
-    std::string out;
-    for (int32_t p = 1; p <= L.PageCount() && p <= 20; ++p) {
-        L.SelectPage(p);
-        out += Letter(L.GetPageText(0));
     }
     return out;
 }
@@ -162,15 +125,15 @@ TEST(StrayTreeRoads, EveryRoadReadsTheSamePages) {
         SCOPED_TRACE(c.Name);
         const std::string want = Letters(c.Pages);
         vpltest::WriteFile(in, c.File);
-        EXPECT_EQ(LoadedLetters(in), want);
+        EXPECT_EQ(LoadedPageLetters(in), want);
         {
             TVelmoPDF L;
             const int32_t H = L.DAOpenFileReadOnly(Wide(in), u"");
             ASSERT_NE(H, 0);
             EXPECT_EQ(L.DAGetPageCount(H), static_cast<int32_t>(want.size()));
         }
-        EXPECT_EQ(DirectLetters(in), want);
-        EXPECT_EQ(DirectLetters(in, true), want);
+        EXPECT_EQ(DirectPageLetters(in), want);
+        EXPECT_EQ(DirectPageLetters(in, true), want);
         // A direct-access save keeps every page it counted.
         {
             fs::remove(saved);
@@ -179,8 +142,8 @@ TEST(StrayTreeRoads, EveryRoadReadsTheSamePages) {
             ASSERT_NE(H, 0);
             EXPECT_EQ(L.DAGetPageCount(H), static_cast<int32_t>(want.size()));
             EXPECT_EQ(L.DASaveAsFile(H, Wide(saved)), 1);
-            EXPECT_EQ(LoadedLetters(saved), want);
-            EXPECT_EQ(DirectLetters(saved), want);
+            EXPECT_EQ(LoadedPageLetters(saved), want);
+            EXPECT_EQ(DirectPageLetters(saved), want);
         }
 
         fs::remove(merged);
@@ -188,14 +151,14 @@ TEST(StrayTreeRoads, EveryRoadReadsTheSamePages) {
         M.AddToFileList(u"m", Wide(in));
         M.AddToFileList(u"m", Wide(in));
         EXPECT_EQ(M.MergeFileListFast(u"m", Wide(merged)), 2);
-        EXPECT_EQ(LoadedLetters(merged), want + want);
-        EXPECT_EQ(DirectLetters(merged), want + want);
+        EXPECT_EQ(LoadedPageLetters(merged), want + want);
+        EXPECT_EQ(DirectPageLetters(merged), want + want);
 
         fs::remove(linear);
         TVelmoPDF Z;
         EXPECT_EQ(Z.LinearizeFile(Wide(in), u"", Wide(linear), 0), 1);
-        EXPECT_EQ(LoadedLetters(linear), want);
-        EXPECT_EQ(DirectLetters(linear), want);
+        EXPECT_EQ(LoadedPageLetters(linear), want);
+        EXPECT_EQ(DirectPageLetters(linear), want);
     }
 }
 
